@@ -1,0 +1,30 @@
+// Grapheme clusters (user-perceived characters) and display widths.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace text {
+
+// Byte position of the cluster boundary after `pos` (s.size() at the end).
+// `pos` must be a cluster boundary. Cost depends on the cluster, not on `s`.
+size_t nextCluster(std::string_view s, size_t pos);
+
+// Byte position of the cluster boundary before `pos` (0 at the start).
+// `pos` must be a cluster boundary. Looks back only a bounded distance.
+size_t prevCluster(std::string_view s, size_t pos);
+
+// Columns a code point takes on a terminal: 2 for East Asian wide and full
+// width, 0 for combining marks and other zero-width characters, else 1.
+// Control characters count 0.
+int codePointWidth(char32_t cp);
+
+// Columns a cluster (or any text) takes: the sum over its code points, with an
+// invalid byte counting 1.
+int displayWidth(std::string_view s);
+
+// True when Unicode calls `cp` printable: a letter, mark, number, punctuation
+// or symbol (categories L, M, N, P, S), or the ASCII space.
+bool isPrintable(char32_t cp);
+
+}  // namespace text

@@ -1,0 +1,30 @@
+// UTF-8 decoding and encoding. Invalid bytes are reported one at a time so
+// callers can escape or replace each of them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+struct Decoded {
+  char32_t cp;   // the code point, or U+FFFD for an invalid byte
+  size_t len;    // bytes consumed: 1 to 4 (1 for an invalid byte)
+  bool valid;    // false when s[pos] does not start a well-formed sequence
+};
+
+// Decodes the character at byte `pos` of `s` (pos < s.size()). Overlong forms,
+// surrogates and values above U+10FFFF are invalid.
+Decoded decode(std::string_view s, size_t pos);
+
+// Appends the UTF-8 form of `cp` to `out`.
+void appendUtf8(std::string& out, char32_t cp);
+
+// True when `s` is entirely well-formed UTF-8.
+bool isValidUtf8(std::string_view s);
+
+// Number of code points, counting each invalid byte as one.
+size_t codePointCount(std::string_view s);
+
+}  // namespace text

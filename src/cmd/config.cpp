@@ -1,0 +1,7 @@
+#include "cmd/root.h"
+
+namespace cmd {
+
+void initConfig() { directoryInit(); }
+
+}  // namespace cmd

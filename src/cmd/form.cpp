@@ -1,0 +1,7 @@
+#include "cmd/add.h"
+
+namespace cmd {
+
+void loadForm() {}
+
+}  // namespace cmd

@@ -1,0 +1,34 @@
+// The root command, the entry point, the configuration initializer and the
+// directory bootstrap.
+#pragma once
+
+#include <string>
+
+namespace cmd {
+
+// Plain directory names of the tree under the home directory. They build the
+// tree, the search directory and the path of config.toml; settings never move them.
+extern const std::string configHome;       // ".pellorin"
+extern const std::string logsDirectory;    // "logs"
+extern const std::string hostsDirectory;   // "hosts"
+extern const std::string configDirectory;  // "config"
+
+// The value of --config.
+extern std::string cfgFile;
+
+// Runs the command tree on the process arguments; on a command-line error
+// prints it on standard output and exits with status 1.
+void Execute();
+
+// Bootstraps the tree and fills the settings registry; runs once, before a
+// command's action. May print and end the process.
+void initConfig();
+
+// Looks up the home directory and creates what is missing of the tree.
+// Returns only when the tree is usable; otherwise prints and exits 1.
+void directoryInit();
+
+// Creates directory `i` with every missing parent, or prints and exits 1.
+void createConfigDirectory(const std::string& i);
+
+}  // namespace cmd

@@ -1,0 +1,7 @@
+#include "logger/logger.h"
+
+namespace logger {
+
+void Lgr(const Log&) {}
+
+}  // namespace logger

@@ -1,0 +1,6 @@
+#include "cmd/root.h"
+
+int main() {
+  cmd::Execute();
+  return 0;
+}
