@@ -1,0 +1,63 @@
+// An in-memory grid of character cells that widgets draw on; a terminal
+// backend copies it to the real screen, tests read it directly.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tui {
+
+// Colours are palette indexes 0-15; kDefaultColor is the terminal's own.
+constexpr int kDefaultColor = -1;
+
+namespace palette {
+constexpr int black = 0, maroon = 1, green = 2, olive = 3, navy = 4, purple = 5, teal = 6,
+              silver = 7, gray = 8, red = 9, lime = 10, yellow = 11, blue = 12, fuchsia = 13,
+              aqua = 14, white = 15;
+}
+
+struct Cell {
+  std::string text = " ";  // one grapheme cluster; empty in the second cell of a wide one
+  int fg = kDefaultColor;
+  int bg = kDefaultColor;
+};
+
+class Screen {
+ public:
+  Screen(int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+  // Sets every cell to `cell`.
+  void fill(const Cell& cell);
+  const Cell& at(int x, int y) const;  // x, y must be inside
+  Cell& at(int x, int y);
+
+  // Draws one cluster of display width `columns` (0 to 2) at (x, y). A wide
+  // cluster also claims the cell to its right, which keeps its colours and
+  // gets empty text. Returns false, drawing nothing, when it does not fit.
+  bool put(int x, int y, std::string_view cluster, int columns, int fg, int bg);
+
+  // Cursor: shown at (x, y), or hidden.
+  void showCursor(int x, int y);
+  void hideCursor();
+  bool cursorVisible() const { return cursorVisible_; }
+  int cursorX() const { return cursorX_; }
+  int cursorY() const { return cursorY_; }
+
+  // The texts of row y, concatenated; for tests and screen dumps.
+  std::string row(int y) const;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<Cell> cells_;
+  bool cursorVisible_ = false;
+  int cursorX_ = 0;
+  int cursorY_ = 0;
+};
+
+}  // namespace tui
