@@ -1,0 +1,63 @@
+#include "text/grapheme.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<size_t> forward(const std::string& s) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < s.size();) out.push_back(i = text::nextCluster(s, i));
+  return out;
+}
+
+std::vector<size_t> backward(const std::string& s) {
+  std::vector<size_t> out;
+  for (size_t i = s.size(); i > 0;) out.insert(out.begin(), i), i = text::prevCluster(s, i);
+  return out;
+}
+
+TEST(Grapheme, ForwardAndBackwardAgree) {
+  const std::string cases[] = {
+      "abc",
+      "e\xCC\x81x",                                  // e + combining acute, x
+      "\xE4\xBD\xA0\xE5\xA5\xBD",                    // two wide CJK characters
+      "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA!",           // a flag, then "!"
+      "a\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",  // a, then a ZWJ sequence
+      "\r\nx",                                       // CR LF is one cluster
+      "ab\xFF" "c",                                  // an invalid byte stands alone
+      "",
+  };
+  for (const std::string& s : cases) EXPECT_EQ(forward(s), backward(s)) << s;
+  EXPECT_EQ(forward("e\xCC\x81x"), (std::vector<size_t>{3, 4}));
+  EXPECT_EQ(forward("\r\nx"), (std::vector<size_t>{2, 3}));
+}
+
+TEST(Grapheme, PrevClusterStaysLocalInLongText) {
+  std::string s(100000, 'a');
+  s += "e\xCC\x81";
+  EXPECT_EQ(text::prevCluster(s, s.size()), 100000u);
+  EXPECT_EQ(text::prevCluster(s, 100000), 99999u);
+}
+
+TEST(Grapheme, WidthsFollowEastAsianWidth) {
+  EXPECT_EQ(text::displayWidth("abc"), 3);
+  EXPECT_EQ(text::displayWidth("\xE4\xBD\xA0"), 2);      // wide
+  EXPECT_EQ(text::displayWidth("e\xCC\x81"), 1);         // combining mark takes none
+  EXPECT_EQ(text::displayWidth("\xFF"), 1);              // invalid byte
+}
+
+TEST(Grapheme, PrintableByCategory) {
+  EXPECT_TRUE(text::isPrintable(U' '));
+  EXPECT_TRUE(text::isPrintable(U'a'));
+  EXPECT_TRUE(text::isPrintable(0x30C4));   // katakana
+  EXPECT_TRUE(text::isPrintable(0x0301));   // combining mark
+  EXPECT_FALSE(text::isPrintable(0x00A0));  // no-break space: a separator
+  EXPECT_FALSE(text::isPrintable(0x200B));  // zero width space: a format character
+  EXPECT_FALSE(text::isPrintable(0x7F));
+  EXPECT_FALSE(text::isPrintable(0xE000));  // private use
+}
+
+}  // namespace

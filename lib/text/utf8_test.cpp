@@ -1,0 +1,45 @@
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Utf8, DecodesWellFormedAndRejectsMalformed) {
+  struct Case {
+    std::string in;
+    char32_t cp;
+    size_t len;
+    bool valid;
+  } cases[] = {
+      {"A", U'A', 1, true},
+      {"\xC3\xA9", 0xE9, 2, true},
+      {"\xE2\x82\xAC", 0x20AC, 3, true},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4, true},
+      // malformed: each gives one invalid byte
+      {"\x80", 0xFFFD, 1, false},            // lone continuation
+      {"\xC0\xAF", 0xFFFD, 1, false},        // overlong
+      {"\xE0\x80\xAF", 0xFFFD, 1, false},    // overlong
+      {"\xED\xA0\x80", 0xFFFD, 1, false},    // surrogate
+      {"\xF4\x90\x80\x80", 0xFFFD, 1, false},  // above U+10FFFF
+      {"\xE2\x82", 0xFFFD, 1, false},        // truncated
+      {"\xFF", 0xFFFD, 1, false},
+  };
+  for (const Case& c : cases) {
+    text::Decoded d = text::decode(c.in, 0);
+    EXPECT_EQ(d.cp, c.cp) << c.in;
+    EXPECT_EQ(d.len, c.len) << c.in;
+    EXPECT_EQ(d.valid, c.valid) << c.in;
+  }
+}
+
+TEST(Utf8, EncodeRoundTripsAndCounts) {
+  std::string s;
+  for (char32_t cp : {U'a', char32_t(0xE9), char32_t(0x20AC), char32_t(0x1F600)}) text::appendUtf8(s, cp);
+  EXPECT_EQ(s, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_TRUE(text::isValidUtf8(s));
+  EXPECT_EQ(text::codePointCount(s), 4u);
+  EXPECT_FALSE(text::isValidUtf8("ok\xFF"));
+  EXPECT_EQ(text::codePointCount("ok\xFF\xFE"), 4u);
+}
+
+}  // namespace
