@@ -1,0 +1,57 @@
+#include "sys/home.h"
+
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// Runs `body` in a child so environment changes stay there; true when it returned true.
+bool inChild(const std::function<bool()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body() ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(Home, HomeVariableIsTakenUnchangedAndRemembered) {
+  EXPECT_TRUE(inChild([] {
+    setenv("HOME", "/home/u/", 1);
+    sys::forgetHomeDirectory();
+    auto first = sys::homeDirectory();
+    setenv("HOME", "/elsewhere", 1);
+    auto second = sys::homeDirectory();
+    return first.ok() && *first == "/home/u/" && second.ok() && *second == "/home/u/";
+  }));
+}
+
+TEST(Home, EmptyOrUnsetHomeFallsBackToTheAccountEntry) {
+  std::string expected = getpwuid(getuid())->pw_dir;
+  for (bool unset : {true, false}) {
+    EXPECT_TRUE(inChild([&] {
+      unset ? unsetenv("HOME") : setenv("HOME", "", 1);
+      sys::forgetHomeDirectory();
+      auto home = sys::homeDirectory();
+      return home.ok() && *home == expected;
+    }));
+  }
+}
+
+TEST(Home, UnknownUserIdFailsWithoutTryingTheShell) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to take an unassigned user id";
+  EXPECT_TRUE(inChild([] {
+    unsetenv("HOME");
+    if (setresuid(54321, 54321, 54321) != 0) return false;
+    sys::forgetHomeDirectory();
+    auto home = sys::homeDirectory();
+    return !home.ok() && home.error().text == "user: unknown userid 54321";
+  }));
+}
+
+}  // namespace
