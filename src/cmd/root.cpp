@@ -1,5 +1,12 @@
 #include "cmd/root.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/run.h"
+#include "sys/fs.h"
+#include "sys/home.h"
+
 namespace cmd {
 
 const std::string configHome = ".pellorin";
@@ -9,10 +16,67 @@ const std::string configDirectory = "config";
 
 std::string cfgFile;
 
-void Execute() {}
+cli::Command rootCmd("pellorin", "A brief description of your application",
+                     "A longer description that spans multiple lines and likely contains\n"
+                     "examples and usage of using your application. For example:\n"
+                     "\n" + std::string(aboutPellorin));
 
-void directoryInit() {}
+namespace {
 
-void createConfigDirectory(const std::string&) {}
+bool toggle = false;  // accepted on the root, read by nothing
+
+void printLine(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
+[[noreturn]] void exitWithLines(const std::string& first, const std::string& second = {}) {
+  printLine(first);
+  if (!second.empty()) printLine(second);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+// Links the tree and declares its options, in a fixed order, once.
+void buildTree() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  rootCmd.addCommand(addCmd);
+  rootCmd.addCommand(loadCmd);
+  rootCmd.addInitializer(initConfig);
+  rootCmd.addText(true, "config", "", "", "config file (default is $HOME/.pellorin.toml)", &cfgFile);
+  rootCmd.addBool(false, "toggle", "t", false, "Help message for toggle", &toggle);
+}
+
+void createIfMissing(const std::string& path) {
+  if (sys::pathPresence(path) == sys::Presence::missing) createConfigDirectory(path);
+}
+
+}  // namespace
+
+void Execute() {
+  buildTree();
+  sys::Status result = cli::run(rootCmd, cli::processArguments());
+  if (!result) exitWithLines(result.error().text);
+}
+
+void directoryInit() {
+  sys::Result<std::string> home = sys::homeDirectory();
+  if (!home) exitWithLines(home.error().text);
+  const std::string cfgDir = *home + "/" + configHome;
+  createIfMissing(cfgDir);
+  for (const std::string* name : {&logsDirectory, &hostsDirectory, &configDirectory}) {
+    createIfMissing(cfgDir + "/" + *name);
+  }
+}
+
+void createConfigDirectory(const std::string& i) {
+  sys::Status made = sys::mkdirAll(i, 0755);
+  if (!made) {
+    exitWithLines("error occurred writing config files, may not have correct permissions",
+                  made.error().text);
+  }
+}
 
 }  // namespace cmd

@@ -4,7 +4,26 @@
 
 #include <string>
 
+#include "cli/command.h"
+
 namespace cmd {
+
+// The command tree: the root and its two subcommands. Execute links them.
+extern cli::Command rootCmd;
+extern cli::Command addCmd;
+extern cli::Command loadCmd;
+
+// The three lines that close every long description, and the opening of the
+// long description shared by add and load. Constants, so command objects in
+// other files can use them whatever order those files are initialised in.
+inline constexpr char aboutPellorin[] =
+    "pellorin records the connection details of your database hosts\n"
+    "in one file per host under the .pellorin directory in your home,\n"
+    "so that each host is defined once and can be found again later.";
+inline constexpr char commandDescriptionStart[] =
+    "A longer description that spans multiple lines and likely contains examples\n"
+    "and usage of using your command. For example:\n"
+    "\n";
 
 // Plain directory names of the tree under the home directory. They build the
 // tree, the search directory and the path of config.toml; settings never move them.

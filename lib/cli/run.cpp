@@ -1,0 +1,78 @@
+#include "run.h"
+
+#include "help.h"
+#include "parse.h"
+#include "select.h"
+#include "text/quote.h"
+
+namespace cli {
+namespace {
+
+void write(std::FILE* to, const std::string& s) { std::fwrite(s.data(), 1, s.size(), to); }
+
+// The action of the generated help command: the help of the command its words
+// name, or the unknown-topic message and the root's usage.
+Action helpAction(Streams streams) {
+  return [streams](Command& self, const std::vector<std::string>& words) {
+    Selection found = selectCommand(self.root(), words);
+    if (!found.error.empty()) {
+      write(streams.err, "Unknown help topic " + text::quoteList(words) + "\n");
+      write(streams.err, usageText(self.root()));
+      return;
+    }
+    found.command->declareHelpOption();
+    write(streams.out, helpScreen(*found.command));
+  };
+}
+
+}  // namespace
+
+sys::Status run(Command& root, const std::vector<std::string>& args, Streams streams) {
+  root.attachHelpCommand(helpAction(streams));
+  Selection selected = selectCommand(root, args);
+  Command& cmd = *selected.command;
+  if (!selected.error.empty()) {
+    write(streams.err, "Error: " + selected.error + "\n");
+    write(streams.err, "Run '" + cmd.commandPath() + " --help' for usage.\n");
+    return sys::Error{selected.error};
+  }
+  cmd.declareHelpOption();
+  sys::Result<std::vector<std::string>> positional = parseOptions(cmd, selected.words);
+  if (!positional) {
+    write(streams.err, "Error: " + positional.error().text + "\n");
+    write(streams.err, usageText(cmd) + "\n");
+    return positional.error();
+  }
+  if (cmd.helpRequested() || !cmd.runnable()) {
+    write(streams.out, helpScreen(cmd));
+    return sys::Ok{};
+  }
+  for (const auto& init : root.initializers()) init();
+  cmd.action()(cmd, *positional);
+  return sys::Ok{};
+}
+
+namespace {
+
+// The C library hands the process arguments to every .init_array entry; they
+// are kept here so the run needs nothing passed down from main.
+int savedArgc = 0;
+char** savedArgv = nullptr;
+
+void saveArguments(int argc, char** argv, char**) {
+  savedArgc = argc;
+  savedArgv = argv;
+}
+
+[[gnu::section(".init_array"), gnu::used]] void (*const saveArgumentsEntry)(int, char**, char**) =
+    saveArguments;
+
+}  // namespace
+
+std::vector<std::string> processArguments() {
+  std::vector<std::string> out;
+  for (int i = 1; i < savedArgc; ++i) out.emplace_back(savedArgv[i]);
+  return out;
+}
+
+}  // namespace cli
