@@ -1,41 +1,167 @@
 #include "registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "settings/paths.h"
+#include "settings/readers.h"
+#include "settings/toml_writer.h"
+#include "sys/errors.h"
+#include "sys/fs.h"
 
 namespace settings {
 namespace {
 
-std::string fold(std::string_view key) {
-  std::string out(key);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+constexpr mode_t kFileMode = 0644;
+
+// "ERROR YYYY/MM/DD HH:MM:SS " in local time.
+std::string errorPrefix() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "ERROR %Y/%m/%d %H:%M:%S ", &local);
+  return buf;
 }
 
-std::string upper(std::string_view key) {
-  std::string out(key);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// The whole content of `path`, or the errno of the failed open or read.
+sys::Result<std::string> slurp(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return sys::Error{sys::errnoText(errno), errno, "open"};
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      return sys::Error{sys::errnoText(err), err, "read"};
+    }
+    content.append(buf, static_cast<size_t>(n));
   }
-  return out;
+  close(fd);
+  return content;
+}
+
+std::string listText(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? " " : "") + items[i];
+  return out + "]";
 }
 
 }  // namespace
 
+Registry::Registry() : out_(&std::cout) {}
+
 void Registry::setDefault(std::string_view key, std::string value) {
-  defaults_[fold(key)] = std::move(value);
+  setPath(defaults_, splitPath(foldKey(key)), std::move(value));
 }
 
 void Registry::automaticEnv() { automaticEnv_ = true; }
 
-std::string Registry::getString(std::string_view key) const {
-  std::string k = fold(key);
+std::optional<Value> Registry::get(std::string_view key) const {
+  std::string k = foldKey(key);
   if (automaticEnv_) {
-    if (const char* env = std::getenv(upper(k).c_str()); env && *env) return env;
+    const char* env = std::getenv(upperKey(k).c_str());
+    if (env && *env) return Value(std::string(env));
   }
-  auto it = defaults_.find(k);
-  return it == defaults_.end() ? std::string() : it->second;
+  if (const Value* v = findPath(config_, k); v && !v->isNull()) return *v;
+  if (const Value* v = findPath(defaults_, k)) return *v;
+  return std::nullopt;
+}
+
+std::string Registry::getString(std::string_view key) const {
+  std::optional<Value> v = get(key);
+  return v ? toText(*v) : std::string();
+}
+
+std::vector<std::string> Registry::allKeys() const {
+  std::vector<std::string> keys;
+  collectKeys(defaults_, "", keys);
+  collectKeys(config_, "", keys);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+void Registry::addConfigPath(std::string_view path) {
+  if (path.empty()) return;
+  sys::Result<std::string> abs = absolutePath(expandLeadingVariable(path));
+  std::string dir;
+  if (abs) {
+    dir = *abs;
+  } else {
+    *out_ << errorPrefix() << "Couldn't discover absolute path\n"
+          << errorPrefix() << abs.error().text << '\n';
+    out_->flush();
+  }
+  if (std::find(paths_.begin(), paths_.end(), dir) == paths_.end()) paths_.push_back(dir);
+}
+
+void Registry::setConfigName(std::string_view name) {
+  configName_ = name;
+  configFile_.clear();
+}
+
+void Registry::setConfigFile(std::string_view path) {
+  sys::Result<std::string> abs = absolutePath(path);
+  configFile_ = abs ? *abs : cleanPath(path);
+}
+
+std::optional<std::string> Registry::findConfigFile() const {
+  for (const std::string& dir : paths_) {
+    for (const std::string& ext : supportedExtensions()) {
+      std::string candidate = joinPath(dir, configName_ + "." + ext);
+      if (sys::pathPresence(candidate) == sys::Presence::exists && !sys::isDirectory(candidate)) {
+        return candidate;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+sys::Status Registry::readInConfig() {
+  if (configFile_.empty()) {
+    std::optional<std::string> found = findConfigFile();
+    if (!found) {
+      return sys::Error{"config file \"" + configName_ + "\" not found in " + listText(paths_)};
+    }
+    configFile_ = *found;
+  }
+  return readFile(configFile_);
+}
+
+sys::Status Registry::readFile(const std::string& path) {
+  config_.clear();
+  std::string ext = extensionOf(path);
+  std::optional<Format> format = formatForExtension(ext);
+  if (!format) return sys::Error{path + ": unsupported config type \"" + ext + "\""};
+  sys::Result<std::string> content = slurp(path);
+  if (!content) return sys::Error{path + ": " + content.error().text, content.error().code};
+  sys::Result<Table> table = parseConfig(*format, *content);
+  if (!table) return sys::Error{path + ": not valid " + ext + ": " + table.error().text};
+  config_ = std::move(*table);
+  return sys::Ok{};
+}
+
+sys::Status Registry::writeNewFile(const std::string& path) const {
+  if (sys::pathPresence(path) == sys::Presence::exists) {
+    return sys::Error{path + ": " + sys::errnoText(EEXIST), EEXIST};
+  }
+  std::string ext = extensionOf(path);
+  if (!formatForExtension(ext)) return sys::Error{path + ": unsupported config type \"" + ext + "\""};
+  if (ext != "toml") return sys::Error{path + ": writing " + ext + " files is not supported"};
+  std::map<std::string, std::string> entries;
+  for (const std::string& key : allKeys()) entries[key] = getString(key);
+  return sys::createFileExclusive(path, encodeToml(entries), kFileMode);
 }
 
 Registry& global() {

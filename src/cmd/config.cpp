@@ -1,7 +1,58 @@
+#include <cstdlib>
+#include <iostream>
+
 #include "cmd/root.h"
+#include "settings/registry.h"
+#include "sys/home.h"
 
 namespace cmd {
+namespace {
 
-void initConfig() { directoryInit(); }
+// The one line that ends a run whose --config file cannot be used.
+[[noreturn]] void configFileFailed(const std::string& reason) {
+  std::string line = reason;
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::cerr << "pellorin: config file " << line << '\n';
+  std::exit(1);
+}
+
+void setDefaults(settings::Registry& reg, const std::string& home) {
+  reg.setDefault("configHome", configHome);
+  reg.setDefault("hostsDirectory", home + "/" + configHome + "/" + hostsDirectory);
+  reg.setDefault("logsDirectory", home + "/" + configHome + "/" + logsDirectory);
+  reg.setDefault("configDirectory", home + "/" + configHome + "/" + configDirectory);
+  reg.setDefault("logLevel", "debug");
+  reg.setDefault("logfile", "log");
+}
+
+}  // namespace
+
+void initConfig() {
+  directoryInit();
+  sys::Result<std::string> home = sys::homeDirectory();
+  if (!home) {
+    std::cout << home.error().text << std::endl;
+    std::exit(1);
+  }
+  settings::Registry& reg = settings::global();
+  const std::string configDir = *home + "/" + configHome + "/" + configDirectory;
+  if (cfgFile.empty()) {
+    reg.addConfigPath(configDir + "/");
+    reg.setConfigName(".config");
+  }
+  setDefaults(reg, *home);
+  reg.automaticEnv();
+  // A file that exists already, or any other failure, leaves the run as it is.
+  (void)reg.writeNewFile(configDir + "/config.toml");
+  if (!cfgFile.empty()) reg.setConfigFile(cfgFile);
+  sys::Status read = reg.readInConfig();
+  if (read) {
+    std::cout << "Using config file: " << reg.configFileUsed() << std::endl;
+  } else if (!cfgFile.empty()) {
+    configFileFailed(read.error().text);
+  }
+}
 
 }  // namespace cmd

@@ -1,0 +1,63 @@
+// The INI format: [section] headers, key=value or key: value lines, ; and #
+// comment lines. Keys before the first header belong to "default". A value
+// wrapped in one pair of matching quotes loses them; there are no inline
+// comments, so ";" and "#" inside a value are kept.
+
+#include "readers.h"
+
+namespace settings {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const char* ws = " \t\r\f\v";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::string unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
+  return std::string(v);
+}
+
+// Applies one non-blank, non-comment line; returns an error text or "".
+std::string applyLine(std::string_view line, std::string& section, Table& out) {
+  if (line.front() == '[') {
+    if (line.back() != ']') return "unterminated section header";
+    std::string_view name = trim(line.substr(1, line.size() - 2));
+    if (name.empty()) return "empty section name";
+    section = foldKey(name);
+    return "";
+  }
+  size_t sep = line.find_first_of("=:");
+  if (sep == std::string_view::npos) return "expected \"=\" or \":\"";
+  std::string_view key = trim(line.substr(0, sep));
+  if (key.empty()) return "empty key";
+  std::vector<std::string> path = splitPath(section + "." + foldKey(key));
+  if (path.size() > static_cast<size_t>(kMaxDepth)) return "key nested too deep";
+  setPath(out, path, unquote(trim(line.substr(sep + 1))));
+  return "";
+}
+
+}  // namespace
+
+sys::Result<Table> readIni(std::string_view content) {
+  Table out;
+  std::string section = "default";
+  size_t number = 0, pos = 0;
+  while (pos < content.size()) {
+    size_t end = content.find('\n', pos);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view line = trim(content.substr(pos, end - pos));
+    pos = end + 1;
+    ++number;
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    std::string error = applyLine(line, section, out);
+    if (!error.empty()) return sys::Error{"line " + std::to_string(number) + ": " + error};
+  }
+  return out;
+}
+
+}  // namespace settings

@@ -1,0 +1,69 @@
+#include "number.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace settings {
+
+std::optional<Value> integerValue(bool negative, std::string_view digits, int base) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  auto res = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (res.ptr != digits.data() + digits.size()) {
+    if (res.ec != std::errc::result_out_of_range) return std::nullopt;
+    // Too large for 64 bits: check every character is a digit, then approximate.
+    double d = 0;
+    for (char c : digits) {
+      int v = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+      if (v < 0 || v >= base) return std::nullopt;
+      d = d * base + v;
+    }
+    return Value(negative ? -d : d);
+  }
+  constexpr std::uint64_t maxSigned = std::numeric_limits<std::int64_t>::max();
+  if (!negative) {
+    if (magnitude <= maxSigned) return Value(static_cast<std::int64_t>(magnitude));
+    return Value(magnitude);
+  }
+  if (magnitude <= maxSigned) return Value(-static_cast<std::int64_t>(magnitude));
+  if (magnitude == maxSigned + 1) return Value(std::numeric_limits<std::int64_t>::min());
+  return Value(-static_cast<double>(magnitude));
+}
+
+std::optional<double> decimalFloat(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  size_t intDigits = 0, fracDigits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++intDigits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++fracDigits;
+  }
+  if (intDigits + fracDigits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t expDigits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++expDigits;
+    if (expDigits == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  double d = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), d);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Overflow or underflow: the C library rounds to infinity or towards zero.
+    static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    std::string copy(text);
+    return strtod_l(copy.c_str(), nullptr, c);
+  }
+  if (res.ptr != text.data() + text.size()) return std::nullopt;
+  return d;
+}
+
+}  // namespace settings

@@ -1,0 +1,96 @@
+// TOML through toml++. Dates and times become RFC 3339 text.
+
+#include <toml++/toml.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "readers.h"
+
+namespace settings {
+namespace {
+
+std::string dateText(const toml::date& d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", unsigned{d.year}, unsigned{d.month},
+                unsigned{d.day});
+  return buf;
+}
+
+// HH:MM:SS with the fraction of a second, trailing zeros dropped.
+std::string timeText(const toml::time& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", unsigned{t.hour}, unsigned{t.minute},
+                unsigned{t.second});
+  std::string out = buf;
+  if (t.nanosecond != 0) {
+    std::snprintf(buf, sizeof buf, ".%09u", unsigned{t.nanosecond});
+    std::string frac = buf;
+    while (frac.back() == '0') frac.pop_back();
+    out += frac;
+  }
+  return out;
+}
+
+std::string offsetText(const toml::time_offset& o) {
+  if (o.minutes == 0) return "Z";
+  int m = o.minutes < 0 ? -o.minutes : o.minutes;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%c%02d:%02d", o.minutes < 0 ? '-' : '+', m / 60, m % 60);
+  return buf;
+}
+
+std::string dateTimeText(const toml::date_time& dt) {
+  std::string out = dateText(dt.date) + "T" + timeText(dt.time);
+  if (dt.offset) out += offsetText(*dt.offset);
+  return out;
+}
+
+struct TooDeep {};
+
+Value convert(const toml::node& node, int depth);
+
+Table convertTable(const toml::table& t, int depth) {
+  if (depth > kMaxDepth) throw TooDeep{};
+  Table out;
+  for (const auto& [key, node] : t) out[foldKey(key.str())] = convert(node, depth + 1);
+  return out;
+}
+
+Value convert(const toml::node& node, int depth) {
+  if (auto* t = node.as_table()) return convertTable(*t, depth);
+  if (auto* a = node.as_array()) {
+    if (depth > kMaxDepth) throw TooDeep{};
+    List out;
+    for (const toml::node& item : *a) out.push_back(convert(item, depth + 1));
+    return out;
+  }
+  if (auto* s = node.as_string()) return s->get();
+  if (auto* i = node.as_integer()) return i->get();
+  if (auto* f = node.as_floating_point()) return f->get();
+  if (auto* b = node.as_boolean()) return b->get();
+  if (auto* d = node.as_date()) return dateText(d->get());
+  if (auto* tm = node.as_time()) return timeText(tm->get());
+  if (auto* dt = node.as_date_time()) return dateTimeText(dt->get());
+  return Null{};
+}
+
+}  // namespace
+
+sys::Result<Table> readToml(std::string_view content) {
+  try {
+    toml::table parsed = toml::parse(content);
+    return convertTable(parsed, 0);
+  } catch (const TooDeep&) {
+    return sys::Error{"nesting too deep"};
+  } catch (const toml::parse_error& e) {
+    std::ostringstream msg;
+    msg << "line " << e.source().begin.line << ", column " << e.source().begin.column << ": "
+        << e.description();
+    return sys::Error{msg.str()};
+  } catch (const std::exception& e) {
+    return sys::Error{e.what()};
+  }
+}
+
+}  // namespace settings
