@@ -42,6 +42,15 @@ size_t prevCodePoint(std::string_view s, size_t pos) {
   return start;
 }
 
+// True when the code point before `pos` is a prepended concatenation mark,
+// which joins the character after it into its cluster.
+bool followsPrepend(std::string_view s, size_t pos) {
+  if (pos == 0) return false;
+  Decoded d = decode(s, prevCodePoint(s, pos));
+  return d.valid && utf8proc_get_property(static_cast<utf8proc_int32_t>(d.cp))->boundclass ==
+                        UTF8PROC_BOUNDCLASS_PREPEND;
+}
+
 }  // namespace
 
 size_t prevCluster(std::string_view s, size_t pos) {
@@ -52,7 +61,7 @@ size_t prevCluster(std::string_view s, size_t pos) {
   for (int steps = 0; anchor > 0; ++steps) {
     anchor = prevCodePoint(s, anchor);
     unsigned char c = static_cast<unsigned char>(s[anchor]);
-    bool asciiStart = c >= 0x20 && c < 0x7F && anchor < pos;
+    bool asciiStart = c >= 0x20 && c < 0x7F && !followsPrepend(s, anchor);
     if (asciiStart || steps > 64) break;
   }
   size_t last = anchor;

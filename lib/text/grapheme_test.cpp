@@ -28,6 +28,7 @@ TEST(Grapheme, ForwardAndBackwardAgree) {
       "a\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",  // a, then a ZWJ sequence
       "\r\nx",                                       // CR LF is one cluster
       "ab\xFF" "c",                                  // an invalid byte stands alone
+      "\xF3\xD8\x81~A",                              // a prepended mark joins the "~"
       "",
   };
   for (const std::string& s : cases) EXPECT_EQ(forward(s), backward(s)) << s;
