@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -137,6 +138,96 @@ Outcome run(const Run& how, const std::string& home) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+PtyProcess::PtyProcess(const Run& how, const std::string& home, int columns, int rows) {
+  std::vector<std::string> envStrings = environment(how, home);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStrings{"pellorin"};
+  argStrings.insert(argStrings.end(), how.args.begin(), how.args.end());
+  std::vector<char*> argv;
+  for (auto& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
+    if (how.fileSizeLimit) {
+      rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &lim);
+      signal(SIGXFSZ, SIG_IGN);
+    }
+    if (how.unprivileged &&
+        (setgroups(0, nullptr) || setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534))) {
+      _exit(125);
+    }
+    execve(how.program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyProcess::~PtyProcess() {
+  if (status_ < 0 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void PtyProcess::send(const std::string& keys) {
+  std::string_view rest = keys;
+  while (!rest.empty()) {
+    ssize_t n = write(master_, rest.data(), rest.size());
+    if (n > 0) {
+      rest.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      return;
+    } else {
+      pump(10);
+    }
+  }
+}
+
+void PtyProcess::pump(int timeoutMs) {
+  pollfd fd{master_, POLLIN, 0};
+  if (poll(&fd, 1, timeoutMs) <= 0) return;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return;  // EAGAIN, or EIO once the process is gone
+    output_.append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool PtyProcess::waitFor(const std::string& needle, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (output_.find(needle) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pump(20);
+  }
+  return true;
+}
+
+int PtyProcess::wait(int timeoutMs) {
+  if (status_ >= 0) return status_;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      pump(0);
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return status_;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    pump(20);
+  }
 }
 
 std::string readFile(const std::string& path) {

@@ -47,6 +47,35 @@ struct Outcome {
 // empty). Run::env is applied on top.
 Outcome run(const Run& how, const std::string& home);
 
+// A process running on its own pseudo-terminal, as a user at a terminal would
+// run it: the terminal is its controlling terminal and its standard streams.
+class PtyProcess {
+ public:
+  PtyProcess(const Run& how, const std::string& home, int columns = 80, int rows = 24);
+  ~PtyProcess();  // kills the process if it still runs
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Types `keys` on the terminal.
+  void send(const std::string& keys);
+  // Reads output until it holds `needle` (searched in everything read so far),
+  // or the time is up. Returns whether it was found.
+  bool waitFor(const std::string& needle, int timeoutMs = 10000);
+  // Everything the process wrote to its terminal so far.
+  const std::string& output() const { return output_; }
+  // Waits for the end (reading output meanwhile); exit status or 128 + signal,
+  // -1 on time-out.
+  int wait(int timeoutMs = 10000);
+
+ private:
+  void pump(int timeoutMs);
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+  int status_ = -1;
+};
+
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
