@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "textlog/logger.h"
+
 namespace logger {
 
 // A log request: Type "info", "warn" or "error"; key/value pairs; the message.
@@ -13,7 +15,17 @@ struct Log {
   std::string LogDetail;
 };
 
-// Appends one entry for `log` to the log file named by the settings; never fails.
+// Appends one entry for `log` to the log file named by the settings
+// (logsdirectory + "/" + logfile), creating the file if it is missing;
+// falls back to standard error when it cannot be opened. Never fails.
 void Lgr(const Log& log);
+
+// Sets `lgr` to debug when the setting loglevel is exactly "debug", else to info.
+void setLogLeve(textlog::Logger& lgr);
+
+// Opens `logPath` for appending and emits `log` through `lgr` there; when the
+// open fails, prints the error on standard output, says so on standard error
+// and emits `log` on standard error instead.
+void logToFile(const Log& log, const std::string& logPath, textlog::Logger& lgr);
 
 }  // namespace logger

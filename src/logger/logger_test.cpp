@@ -1,0 +1,344 @@
+#include "logger/logger.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "settings/registry.h"
+
+namespace logger {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kShrug = "\u00af\\_(\u30c4)_/\u00af\n";
+const std::string kTime = R"(time="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ" )";
+const std::string kNotice = R"(level=info msg="Failed to log to file, using default stderr")";
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "logger-test-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+    chmod(path_.c_str(), 0755);  // reachable for the unprivileged runs
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& content, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << content;
+  chmod(path.c_str(), mode);
+}
+
+struct Settings {
+  std::string logsDirectory;
+  std::string logFile = "log";
+  std::string logLevel = "info";
+};
+
+struct ChildRun {
+  std::function<void()> body;
+  int stderrFd = -1;          // a terminal, say; default: captured to a file
+  bool unprivileged = false;  // run the body as uid/gid 65534
+};
+
+struct Captured {
+  std::string out, err;
+  int status = -1;
+};
+
+// Settings through the environment, as a real run gets them.
+void applySettings(const Settings& s) {
+  setenv("LOGSDIRECTORY", s.logsDirectory.c_str(), 1);
+  setenv("LOGFILE", s.logFile.c_str(), 1);
+  setenv("LOGLEVEL", s.logLevel.c_str(), 1);
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  umask(022);
+  settings::global().automaticEnv();
+}
+
+void dropPrivileges() {
+  if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+      setresuid(65534, 65534, 65534) != 0) {
+    _exit(99);
+  }
+}
+
+// Runs `how.body` in a child process with stdout (and stderr unless given)
+// captured; the child's exit status comes back too.
+Captured inChild(const ChildRun& how) {
+  TempDir dir;
+  std::string outPath = dir / "stdout", errPath = dir / "stderr";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = how.stderrFd >= 0 ? how.stderrFd : open(errPath.c_str(), O_WRONLY | O_CREAT, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (how.unprivileged) dropPrivileges();
+    how.body();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  Captured c;
+  waitpid(pid, &c.status, 0);
+  c.status = WIFEXITED(c.status) ? WEXITSTATUS(c.status) : 128 + WTERMSIG(c.status);
+  c.out = readFile(outPath);
+  c.err = readFile(errPath);
+  return c;
+}
+
+Captured lgrInChild(const Settings& s, const Log& log, int stderrFd = -1,
+                    bool unprivileged = false) {
+  return inChild({[&] {
+                    applySettings(s);
+                    Lgr(log);
+                  },
+                  stderrFd, unprivileged});
+}
+
+// Matches `text` against lines of `time="..." ` + pattern, one per pattern.
+void expectLines(const std::string& text, const std::vector<std::string>& patterns) {
+  std::string re;
+  for (const auto& p : patterns) re += kTime + p + "\n";
+  EXPECT_TRUE(std::regex_match(text, std::regex(re))) << "got:\n" << text;
+}
+
+// A regex matching `s` literally.
+std::string lit(const std::string& s) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(s, special, R"(\$&)");
+}
+
+const Log kCreated{"info", {{"file", "orders-db"}}, "created"};
+const Log kEmptyForm{"warn", {{"add config", "empty form"}}, "zero length input value not allowed"};
+const Log kDuplicate{"error", {{"duplicate file", "orders db"}}, "duplicate"};
+
+TEST(Lgr, CreatesMissingFileAndAppendsTheLine) {
+  struct Case {
+    Log log;
+    std::string level;
+    std::string want;
+  } cases[] = {
+      {kCreated, "info", "level=info msg=created file=orders-db"},
+      {kEmptyForm, "debug",
+       R"(level=warning msg="zero length input value not allowed" add config="empty form")"},
+      {kDuplicate, "DEBUG", R"(level=error msg=duplicate duplicate file="orders db")"},
+      {{"info", {}, ""}, "verbose", "level=info"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Captured r = lgrInChild({dir / "", "log", c.level}, c.log);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    expectLines(readFile(dir / "log"), {lit(c.want)});
+    struct stat st;
+    ASSERT_EQ(stat((dir / "log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);  // 0666 less the umask 022
+  }
+}
+
+TEST(Lgr, ExistingFileKeepsItsContentAndMode) {
+  TempDir dir;
+  writeFile(dir / "log", "earlier line\n", 0600);
+  Captured r = lgrInChild({dir / ""}, kCreated);
+  EXPECT_EQ(r.out + r.err, "");
+  std::string content = readFile(dir / "log");
+  ASSERT_EQ(content.rfind("earlier line\n", 0), 0u) << content;
+  expectLines(content.substr(13), {lit("level=info msg=created file=orders-db")});
+  EXPECT_EQ(fs::status(dir / "log").permissions(), fs::perms(0600));
+}
+
+TEST(Lgr, UnknownTypeShrugsButCreatesTheFile) {
+  for (const char* type : {"Info", "warning", "", "ERROR"}) {
+    TempDir dir;
+    Captured r = lgrInChild({dir / ""}, {type, {{"k", "v"}}, "text"});
+    EXPECT_EQ(r.out, kShrug) << type;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(dir / "log"));
+    EXPECT_EQ(readFile(dir / "log"), "");
+  }
+}
+
+TEST(Lgr, FallsBackToStderrWhenTheFileCannotBeOpened) {
+  TempDir dir;
+  fs::create_directory(dir / "logs");
+  fs::create_directory(dir / "logs/adir");
+  writeFile(dir / "logs/locked", "secret\n", 0600);
+  struct Case {
+    std::string directory, file;
+    bool unprivileged;
+    std::string reason;
+  } cases[] = {
+      {dir / "missing", "log", false, "no such file or directory"},
+      {dir / "logs", "adir", false, "is a directory"},
+      {dir / "logs", "locked", true, "permission denied"},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.directory + "/" + c.file;
+    Captured r = lgrInChild({c.directory, c.file}, kEmptyForm, -1, c.unprivileged);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "open " + path + ": " + c.reason + "\n");
+    expectLines(r.err, {kNotice, lit(R"(level=warning msg="zero length input value not allowed" )"
+                                     R"(add config="empty form")")});
+    // And an unknown Type: the notice, then only the shrug.
+    r = lgrInChild({c.directory, c.file}, {"warning", {}, "x"}, -1, c.unprivileged);
+    EXPECT_EQ(r.out, "open " + path + ": " + c.reason + "\n" + kShrug);
+    expectLines(r.err, {kNotice});
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  EXPECT_EQ(readFile(dir / "logs/locked"), "secret\n");
+}
+
+TEST(Lgr, WriteFailureIsReportedOnStderr) {
+  Captured r = lgrInChild({"/dev", "full"}, kCreated);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Failed to write to log, write /dev/full: no space left on device\n");
+}
+
+// A pseudo-terminal that passes output through untouched.
+struct Pty {
+  Pty() {
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios t;
+    tcgetattr(slave, &t);
+    t.c_oflag &= ~OPOST;
+    tcsetattr(slave, TCSANOW, &t);
+  }
+  ~Pty() {
+    close(master);
+    close(slave);
+  }
+  std::string drain() {
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, n);
+    return out;
+  }
+  int master = -1, slave = -1;
+};
+
+TEST(Lgr, TerminalStderrGetsColouredFallbackLines) {
+  TempDir dir;
+  Pty pty;
+  Captured r = lgrInChild({dir / "missing"}, kEmptyForm, pty.slave);
+  EXPECT_EQ(r.out, "open " + (dir / "missing/log") + ": no such file or directory\n");
+  std::string want =
+      lit("\x1b[36mINFO\x1b[0m") + R"(\[\d{4}\])" +
+      lit(" Failed to log to file, using default stderr  \n") +
+      lit("\x1b[33mWARN\x1b[0m") + R"(\[\d{4}\])" +
+      lit(" zero length input value not allowed" + std::string(9, ' ') +
+          "  \x1b[33madd config\x1b[0m=\"empty form\"\n");
+  std::string got = pty.drain();
+  EXPECT_TRUE(std::regex_match(got, std::regex(want))) << got;
+}
+
+TEST(Lgr, LogFileGetsPlainLinesEvenWhenStderrIsATerminal) {
+  TempDir dir;
+  Pty pty;
+  Captured r = lgrInChild({dir / ""}, kCreated, pty.slave);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(pty.drain(), "");
+  expectLines(readFile(dir / "log"), {lit("level=info msg=created file=orders-db")});
+}
+
+TEST(SetLogLeve, DebugOnlyForExactlyDebug) {
+  struct Case {
+    const char* setting;
+    textlog::Level want;
+  } cases[] = {
+      {"debug", textlog::Level::debug}, {"DEBUG", textlog::Level::info},
+      {"Debug", textlog::Level::info},  {"debug ", textlog::Level::info},
+      {"trace", textlog::Level::info},  {"info", textlog::Level::info},
+  };
+  for (const Case& c : cases) {
+    Captured r = inChild({[&] {
+      applySettings({"/nowhere", "log", c.setting});
+      textlog::Logger lgr(STDERR_FILENO, "", textlog::Level::error);
+      setLogLeve(lgr);
+      _exit(static_cast<int>(lgr.level()));
+    }});
+    EXPECT_EQ(r.status, static_cast<int>(c.want)) << c.setting;
+  }
+}
+
+TEST(Lgr, ConcurrentProcessesAppendWholeLines) {
+  TempDir dir;
+  constexpr int kChildren = 20, kEntries = 250;
+  const std::string pad(700, 'p');  // lines well past a pipe-sized chunk
+  // The children wait at a gate so that their first calls race to create the file.
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::fflush(stdout);
+  std::vector<pid_t> pids;
+  for (int child = 0; child < kChildren; ++child) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(gate[1]);
+      applySettings({dir / ""});
+      char byte;
+      while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      for (int n = 0; n < kEntries; ++n) {
+        Lgr({"info", {{"child", std::to_string(child)}, {"n", std::to_string(n)}, {"pad", pad}},
+             "entry"});
+      }
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);  // opens the gate
+  for (pid_t pid : pids) {
+    int status;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::istringstream lines(readFile(dir / "log"));
+  const std::regex line(kTime + "level=info msg=entry child=(\\d+) n=(\\d+) pad=" + pad);
+  std::set<std::pair<int, int>> seen;
+  int count = 0;
+  for (std::string l; std::getline(lines, l); ++count) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << "line " << count << ": " << l.substr(0, 120);
+    seen.emplace(std::stoi(m[1]), std::stoi(m[2]));
+  }
+  EXPECT_EQ(count, kChildren * kEntries);
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kChildren * kEntries));
+}
+
+}  // namespace
+}  // namespace logger
