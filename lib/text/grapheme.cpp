@@ -1,5 +1,7 @@
 #include "grapheme.h"
 
+#include <algorithm>
+
 #include <utf8proc.h>
 
 #include "utf8.h"
@@ -42,35 +44,61 @@ size_t prevCodePoint(std::string_view s, size_t pos) {
   return start;
 }
 
-// True when the code point before `pos` is a prepended concatenation mark,
-// which joins the character after it into its cluster.
-bool followsPrepend(std::string_view s, size_t pos) {
-  if (pos == 0) return false;
-  Decoded d = decode(s, prevCodePoint(s, pos));
-  return d.valid && utf8proc_get_property(static_cast<utf8proc_int32_t>(d.cp))->boundclass ==
-                        UTF8PROC_BOUNDCLASS_PREPEND;
+int boundClass(char32_t cp) {
+  return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
+}
+
+// True when a cluster starts at `pos` whatever precedes the code point that
+// starts at `before` and ends at `pos`: the pair rules break there, and none
+// of the rules that look further back (regional indicator pairs, emoji
+// sequences joined by ZWJ, conjuncts linked by a virama, which is an Extend
+// character) can apply.
+bool surelyBreaksAt(std::string_view s, size_t before, size_t pos) {
+  Decoded a = decode(s, before);
+  Decoded b = decode(s, pos);
+  if (!a.valid || !b.valid) return true;  // an invalid byte is a cluster of its own
+  int ca = boundClass(a.cp);
+  int cb = boundClass(b.cp);
+  if (ca == UTF8PROC_BOUNDCLASS_EXTEND || ca == UTF8PROC_BOUNDCLASS_ZWJ) return false;
+  if (ca == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR && cb == ca) return false;
+  return utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(a.cp),
+                                 static_cast<utf8proc_int32_t>(b.cp));
+}
+
+// The last position at or before the code point start `pos` where a cluster
+// surely starts. Looks back only over the cluster (or run of regional
+// indicators) that holds `pos`.
+size_t anchorAtOrBefore(std::string_view s, size_t pos) {
+  while (pos > 0 && pos < s.size()) {
+    size_t before = prevCodePoint(s, pos);
+    if (surelyBreaksAt(s, before, pos)) break;
+    pos = before;
+  }
+  return pos;
+}
+
+// The start of the cluster that holds the code point starting at `pos`,
+// segmenting forward from `anchor`, a boundary at or before it.
+size_t startFrom(std::string_view s, size_t anchor, size_t pos) {
+  for (size_t i = anchor;;) {
+    size_t next = nextCluster(s, i);
+    if (next > pos || next == i) return i;
+    i = next;
+  }
 }
 
 }  // namespace
 
 size_t prevCluster(std::string_view s, size_t pos) {
   if (pos == 0) return 0;
-  // Back up to a point that surely starts a cluster: a printable ASCII
-  // character not preceded by CR, or the start. Then segment forward to pos.
-  size_t anchor = pos;
-  for (int steps = 0; anchor > 0; ++steps) {
-    anchor = prevCodePoint(s, anchor);
-    unsigned char c = static_cast<unsigned char>(s[anchor]);
-    bool asciiStart = c >= 0x20 && c < 0x7F && !followsPrepend(s, anchor);
-    if (asciiStart || steps > 64) break;
-  }
-  size_t last = anchor;
-  for (size_t i = anchor; i < pos;) {
-    last = i;
-    i = nextCluster(s, i);
-    if (i > pos) return last;  // pos was not a boundary; stay safe
-  }
-  return last;
+  pos = std::min(pos, s.size());
+  size_t last = prevCodePoint(s, pos);
+  return startFrom(s, anchorAtOrBefore(s, last), last);
+}
+
+size_t clusterStart(std::string_view s, size_t pos) {
+  if (pos >= s.size()) return s.size();
+  return startFrom(s, anchorAtOrBefore(s, pos), pos);
 }
 
 int codePointWidth(char32_t cp) {

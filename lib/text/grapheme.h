@@ -11,8 +11,13 @@ namespace text {
 size_t nextCluster(std::string_view s, size_t pos);
 
 // Byte position of the cluster boundary before `pos` (0 at the start).
-// `pos` must be a cluster boundary. Looks back only a bounded distance.
+// `pos` must be a cluster boundary. Looks back only over that cluster.
 size_t prevCluster(std::string_view s, size_t pos);
+
+// Start of the cluster that holds the code point starting at byte `pos`: pos
+// itself when it is a boundary, s.size() when pos >= s.size(). Lets a caller
+// put a position back on a boundary after an edit joined or split clusters.
+size_t clusterStart(std::string_view s, size_t pos);
 
 // Columns a code point takes on a terminal: 2 for East Asian wide and full
 // width, 0 for combining marks and other zero-width characters, else 1.

@@ -43,6 +43,54 @@ TEST(Grapheme, PrevClusterStaysLocalInLongText) {
   EXPECT_EQ(text::prevCluster(s, 100000), 99999u);
 }
 
+TEST(Grapheme, PrevClusterCrossesLongClustersAndRuns) {
+  std::string zalgo = "x" "e";
+  for (int i = 0; i < 200; ++i) zalgo += "\xCC\x81";  // 200 combining marks on one "e"
+  EXPECT_EQ(text::prevCluster(zalgo, zalgo.size()), 1u);
+  std::string flags;
+  for (int i = 0; i < 101; ++i) flags += "\xF0\x9F\x87\xA9";  // an odd run of regional indicators
+  EXPECT_EQ(text::prevCluster(flags, flags.size()), flags.size() - 4);  // the last one is alone
+  EXPECT_EQ(text::prevCluster(flags, flags.size() - 4), flags.size() - 12);
+}
+
+// Random texts built from pieces that join, split and pair: every boundary the
+// backward walk and clusterStart find is one the forward walk finds.
+TEST(Grapheme, BackwardWalksMatchForwardOnMixedText) {
+  const char* pieces[] = {
+      "a", " ", "\r", "\n", "\xCC\x81",        // letter, space, CR, LF, combining acute
+      "\xE2\x80\x8D",                         // ZWJ
+      "\xF0\x9F\x91\xA9", "\xF0\x9F\x8F\xBD",  // woman, skin tone modifier
+      "\xF0\x9F\x87\xA9", "\xF0\x9F\x87\xAA",  // regional indicators
+      "\xD8\x80",                              // prepended concatenation mark
+      "\xE0\xA4\x95", "\xE0\xA5\x8D",          // Devanagari KA, virama
+      "\xE1\x84\x80", "\xE1\x85\xA1", "\xE1\x86\xA8",  // Hangul L, V, T jamo
+      "\xE4\xBD\xA0", "\xFF", "\x01",          // wide CJK, invalid byte, control
+  };
+  unsigned seed = 12345;
+  auto rnd = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string s;
+    std::vector<size_t> starts;  // code point starts
+    for (unsigned k = rnd(12); k > 0; --k) {
+      std::string piece = pieces[rnd(sizeof pieces / sizeof *pieces)];
+      for (size_t i = 0; i < piece.size(); ++i) {
+        if ((static_cast<unsigned char>(piece[i]) & 0xC0) != 0x80) starts.push_back(s.size() + i);
+      }
+      s += piece;
+    }
+    std::vector<size_t> bounds = forward(s);
+    ASSERT_EQ(bounds, backward(s)) << testing::PrintToString(s);
+    for (size_t pos : starts) {
+      size_t expect = 0;
+      for (size_t b : bounds) {
+        if (b <= pos) expect = b;
+      }
+      ASSERT_EQ(text::clusterStart(s, pos), expect) << testing::PrintToString(s) << " at " << pos;
+    }
+    ASSERT_EQ(text::clusterStart(s, s.size()), s.size());
+  }
+}
+
 TEST(Grapheme, WidthsFollowEastAsianWidth) {
   EXPECT_EQ(text::displayWidth("abc"), 3);
   EXPECT_EQ(text::displayWidth("\xE4\xBD\xA0"), 2);      // wide
