@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 #include "readers.h"
 
 namespace settings {
@@ -13,7 +15,13 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   bool null() override { return put(Null{}); }
   bool boolean(bool b) override { return put(b); }
   bool number_integer(number_integer_t i) override { return put(static_cast<std::int64_t>(i)); }
-  bool number_unsigned(number_unsigned_t u) override { return put(static_cast<std::uint64_t>(u)); }
+  bool number_unsigned(number_unsigned_t u) override {
+    // Every non-negative literal arrives here; keep the signed kind where it fits.
+    if (u <= static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
+      return put(static_cast<std::int64_t>(u));
+    }
+    return put(static_cast<std::uint64_t>(u));
+  }
   bool number_float(number_float_t d, const string_t&) override { return put(d); }
   bool string(string_t& s) override { return put(std::move(s)); }
   bool binary(binary_t&) override { return fail("binary values are not supported"); }

@@ -15,9 +15,13 @@ std::optional<Value> integerValue(bool negative, std::string_view digits, int ba
   if (digits.empty()) return std::nullopt;
   std::uint64_t magnitude = 0;
   auto res = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-  if (res.ptr != digits.data() + digits.size()) {
-    if (res.ec != std::errc::result_out_of_range) return std::nullopt;
-    // Too large for 64 bits: check every character is a digit, then approximate.
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large for 64 bits: the nearest double, correctly rounded for decimals.
+    if (base == 10) {
+      std::optional<double> d = decimalFloat(digits);
+      if (!d) return std::nullopt;
+      return Value(negative ? -*d : *d);
+    }
     double d = 0;
     for (char c : digits) {
       int v = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
@@ -26,6 +30,7 @@ std::optional<Value> integerValue(bool negative, std::string_view digits, int ba
     }
     return Value(negative ? -d : d);
   }
+  if (res.ec != std::errc() || res.ptr != digits.data() + digits.size()) return std::nullopt;
   constexpr std::uint64_t maxSigned = std::numeric_limits<std::int64_t>::max();
   if (!negative) {
     if (magnitude <= maxSigned) return Value(static_cast<std::int64_t>(magnitude));

@@ -17,7 +17,7 @@ struct Failure {
 
 // Aliases share nodes, so a small document can unfold into a huge tree; the
 // budget bounds the unfolded size.
-constexpr long kNodeBudget = 1'000'000;
+constexpr long kNodeBudget = 100'000;
 
 bool oneOf(const std::string& s, std::initializer_list<const char*> words) {
   for (const char* w : words) {

@@ -1,0 +1,255 @@
+#include "settings/readers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace settings {
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream f(std::string(SETTINGS_FIXTURES) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The kind and text of a value, so one string checks both.
+std::string describe(const Value* v) {
+  if (!v) return "missing";
+  struct Kind {
+    std::string operator()(const Null&) const { return "null"; }
+    std::string operator()(bool) const { return "bool:"; }
+    std::string operator()(std::int64_t) const { return "int:"; }
+    std::string operator()(std::uint64_t) const { return "uint:"; }
+    std::string operator()(double) const { return "float:"; }
+    std::string operator()(const std::string&) const { return "text:"; }
+    std::string operator()(const List& l) const { return "list" + std::to_string(l.size()); }
+    std::string operator()(const Table&) const { return "table"; }
+  };
+  return std::visit(Kind{}, v->data) + toText(*v);
+}
+
+Format formatOf(const std::string& file) {
+  return *formatForExtension(file.substr(file.rfind('.') + 1));
+}
+
+struct Case {
+  const char* file;
+  const char* key;
+  const char* want;
+};
+
+const Case kCases[] = {
+    // JSON: every kind, keys folded at every level.
+    {"good.json", "loglevel", "text:info"},
+    {"good.json", "count", "int:3"},
+    {"good.json", "negative", "int:-42"},
+    {"good.json", "big", "uint:18446744073709551615"},
+    {"good.json", "ratio", "float:0.1"},
+    {"good.json", "huge", "float:1000000000000000000000"},
+    {"good.json", "tiny", "float:0.0000001"},
+    {"good.json", "enabled", "bool:true"},
+    {"good.json", "nothing", "null"},
+    {"good.json", "list", "list3"},
+    {"good.json", "nested.inner.deep", "text:yes"},
+    {"good.json", "escaped", "text:tab\there \xc3\xa9"},
+    // TOML, dates as RFC 3339 text.
+    {"good.toml", "loglevel", "text:info"},
+    {"good.toml", "count", "int:3"},
+    {"good.toml", "negative", "int:-42"},
+    {"good.toml", "ratio", "float:0.1"},
+    {"good.toml", "huge", "float:1000000000000000000000"},
+    {"good.toml", "tiny", "float:0.0000001"},
+    {"good.toml", "enabled", "bool:true"},
+    {"good.toml", "list", "list3"},
+    {"good.toml", "escaped", "text:tab\there \xc3\xa9"},
+    {"good.toml", "when", "text:1979-05-27T07:32:00Z"},
+    {"good.toml", "offset", "text:1979-05-27T00:32:00.999999-07:00"},
+    {"good.toml", "local", "text:1979-05-27T07:32:00"},
+    {"good.toml", "day", "text:1979-05-27"},
+    {"good.toml", "clock", "text:07:32:00.5"},
+    {"good.toml", "nested.inner.deep", "text:yes"},
+    // YAML: plain scalars typed, quoted ones text, timestamps as written.
+    {"good.yaml", "loglevel", "text:info"},
+    {"good.yaml", "count", "int:3"},
+    {"good.yaml", "negative", "int:-42"},
+    {"good.yaml", "big", "uint:18446744073709551615"},
+    {"good.yaml", "ratio", "float:0.1"},
+    {"good.yaml", "huge", "float:1000000000000000000000"},
+    {"good.yaml", "tiny", "float:0.0000001"},
+    {"good.yaml", "enabled", "bool:true"},
+    {"good.yaml", "nothing", "null"},
+    {"good.yaml", "quoted", "text:3"},
+    {"good.yaml", "hex", "int:31"},
+    {"good.yaml", "list", "list3"},
+    {"good.yaml", "nested.inner.deep", "text:yes"},
+    {"good.yaml", "escaped", "text:tab\there \xc3\xa9"},
+    {"good.yaml", "when", "text:2001-12-14t21:59:43.10-05:00"},
+    // Properties: all text; separators, continuation, escapes, dotted keys.
+    {"good.properties", "loglevel", "text:info"},
+    {"good.properties", "count", "text:3"},
+    {"good.properties", "spaced", "text:value with spaces"},
+    {"good.properties", "nested.inner.deep", "text:yes"},
+    {"good.properties", "multi", "text:first second"},
+    {"good.properties", "escaped", "text:tab\there \xc3\xa9 \\ = done"},
+    {"good.properties", "key with space", "text:ok"},
+    {"good.properties", "empty", "text:"},
+    // HCL: attributes, labelled and repeated blocks, heredocs.
+    {"good.hcl", "loglevel", "text:info"},
+    {"good.hcl", "count", "int:3"},
+    {"good.hcl", "negative", "int:-42"},
+    {"good.hcl", "ratio", "float:0.1"},
+    {"good.hcl", "huge", "float:1000000000000000000000"},
+    {"good.hcl", "tiny", "float:0.0000001"},
+    {"good.hcl", "enabled", "bool:true"},
+    {"good.hcl", "nothing", "null"},
+    {"good.hcl", "list", "list3"},
+    {"good.hcl", "escaped", "text:tab\there \xc3\xa9 ${kept}"},
+    {"good.hcl", "object.a", "int:1"},
+    {"good.hcl", "object.b", "text:two"},
+    {"good.hcl", "nested.inner.deep", "text:yes"},
+    {"good.hcl", "block.x", "text:1"},
+    {"good.hcl", "block.y", "text:2"},
+    {"good.hcl", "text", "text:line one\nline two\n"},
+    {"good.hcl", "indented", "text:first\n  second\n"},
+    // dotenv: flat text, quoting rules.
+    {"good.env", "loglevel", "text:info"},
+    {"good.env", "count", "text:3"},
+    {"good.env", "spaced", "text:padded value"},
+    {"good.env", "single", "text:literal \\n $HOME"},
+    {"good.env", "double", "text:line\nbreak \"quoted\""},
+    {"good.env", "hash", "text:a#b"},
+    {"good.env", "empty", "text:"},
+    {"good.env", "multi", "text:one\ntwo"},
+    // INI: section "." key; keys before any header under "default".
+    {"good.ini", "loglevel", "missing"},
+    {"good.ini", "default.loglevel", "text:info"},
+    {"good.ini", "server.host", "text:example"},
+    {"good.ini", "server.port", "text:8080"},
+    {"good.ini", "server.quoted", "text:  spaced  "},
+    {"good.ini", "server.semi", "text:a ; b"},
+    {"good.ini", "a.b.c", "text:deep"},
+};
+
+TEST(Readers, FixturesGiveTypedValuesUnderFoldedKeys) {
+  for (const Case& c : kCases) {
+    sys::Result<Table> t = parseConfig(formatOf(c.file), fixture(c.file));
+    ASSERT_TRUE(t.ok()) << c.file << ": " << t.error().text;
+    EXPECT_EQ(describe(findPath(*t, c.key)), c.want) << c.file << " " << c.key;
+  }
+}
+
+TEST(Readers, BrokenFixturesFail) {
+  for (const char* file : {"broken.json", "broken.toml", "broken.yaml", "broken.properties",
+                           "broken.hcl", "broken.env", "broken.ini"}) {
+    std::string content = fixture(file);
+    ASSERT_FALSE(content.empty()) << file;
+    sys::Result<Table> t = parseConfig(formatOf(file), content);
+    EXPECT_FALSE(t.ok()) << file;
+    if (!t.ok()) {
+      EXPECT_FALSE(t.error().text.empty()) << file;
+    }
+  }
+}
+
+TEST(Readers, EmptyDocuments) {
+  // Every format but JSON reads an empty file as no settings.
+  EXPECT_FALSE(readJson("").ok());
+  EXPECT_TRUE(readJson("null").ok());
+  for (Format f : {Format::toml, Format::yaml, Format::properties, Format::hcl, Format::dotenv,
+                   Format::ini}) {
+    sys::Result<Table> t = parseConfig(f, "");
+    ASSERT_TRUE(t.ok());
+    EXPECT_TRUE(t->empty());
+  }
+}
+
+TEST(Readers, TopLevelMustBeATable) {
+  EXPECT_FALSE(readJson("[1, 2]").ok());
+  EXPECT_FALSE(readJson("\"text\"").ok());
+  EXPECT_FALSE(readYaml("- a\n- b\n").ok());
+  EXPECT_FALSE(readYaml("just text\n").ok());
+}
+
+TEST(Readers, KeysDifferingInCaseMeetAndTheLaterWins) {
+  EXPECT_EQ(describe(findPath(*readJson(R"({"LogLevel": "a", "loglevel": "b"})"), "loglevel")),
+            "text:b");
+  EXPECT_EQ(describe(findPath(*readYaml("LogLevel: a\nLOGLEVEL: b\n"), "loglevel")), "text:b");
+  EXPECT_EQ(describe(findPath(*readDotenv("LogLevel=a\nLOGLEVEL=b\n"), "loglevel")), "text:b");
+}
+
+TEST(Readers, NumbersAtTheEdges) {
+  struct {
+    const char* yaml;
+    const char* want;
+  } cases[] = {
+      {"v: 9223372036854775807", "int:9223372036854775807"},
+      {"v: -9223372036854775808", "int:-9223372036854775808"},
+      {"v: 9223372036854775808", "uint:9223372036854775808"},
+      {"v: 18446744073709551616", "float:18446744073709551616"},
+      {"v: -9223372036854775809", "float:-9223372036854775808"},
+      {"v: 1e400", "float:inf"},
+      {"v: -.inf", "float:-inf"},
+      {"v: .nan", "float:nan"},
+      {"v: 1e-400", "float:0"},
+      {"v: 0o17", "int:15"},
+      {"v: 1.", "float:1"},
+      {"v: +.5", "float:0.5"},
+      {"v: 1_000", "text:1_000"},
+      {"v: yes", "text:yes"},
+  };
+  for (const auto& c : cases) {
+    sys::Result<Table> t = readYaml(c.yaml);
+    ASSERT_TRUE(t.ok()) << c.yaml;
+    EXPECT_EQ(describe(findPath(*t, "v")), c.want) << c.yaml;
+  }
+}
+
+TEST(Readers, HclRejectsWhatItDoesNotKnow) {
+  for (const char* bad : {"a = b", "a = 1 b = 2", "a = \"x", "a = <<EOF\nno end\n", "a = [1 2]",
+                          "a = \"\\q\"", "= 1", "a {", "}", "a = 1e", "/* open", "a = \"\\uD800\""}) {
+    EXPECT_FALSE(readHcl(bad).ok()) << bad;
+  }
+}
+
+TEST(Readers, DotenvAndIniRejectGarbage) {
+  for (const char* bad : {"no equals sign", "export", "=value", "A='open", "A=\"x\" trailing"}) {
+    EXPECT_FALSE(readDotenv(bad).ok()) << bad;
+  }
+  for (const char* bad : {"no separator", "[]", "= value", "[open"}) {
+    EXPECT_FALSE(readIni(bad).ok()) << bad;
+  }
+}
+
+TEST(Readers, PropertiesEdgeForms) {
+  sys::Result<Table> t = readProperties(
+      "a=1\na.b=2\n# comment ending in a backslash \\\nc=3\n\\uD83D\\uDE00=smile\n"
+      "crlf=v\r\nnext=w\ntrail=x\\");
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(describe(findPath(*t, "a.b")), "text:2");  // the later dotted key replaces a leaf
+  EXPECT_EQ(describe(findPath(*t, "c")), "text:3");
+  EXPECT_EQ(describe(findPath(*t, "trail")), "text:x");
+  EXPECT_EQ(describe(findPath(*t, "\xf0\x9f\x98\x80")), "text:smile");
+  EXPECT_EQ(describe(findPath(*t, "crlf")), "text:v");
+  EXPECT_EQ(describe(findPath(*t, "next")), "text:w");
+}
+
+TEST(Readers, FormatsByExtension) {
+  const char* order[] = {"json", "toml", "yaml", "yml",    "properties", "props",
+                         "prop", "hcl",  "dotenv", "env", "ini"};
+  ASSERT_EQ(supportedExtensions().size(), std::size(order));
+  for (size_t i = 0; i < std::size(order); ++i) {
+    EXPECT_EQ(supportedExtensions()[i], order[i]);
+    EXPECT_TRUE(formatForExtension(order[i]).has_value());
+  }
+  EXPECT_EQ(formatForExtension("yml"), Format::yaml);
+  EXPECT_EQ(formatForExtension("env"), Format::dotenv);
+  EXPECT_FALSE(formatForExtension("JSON").has_value());
+  EXPECT_FALSE(formatForExtension("xml").has_value());
+  EXPECT_FALSE(formatForExtension("").has_value());
+}
+
+}  // namespace
+}  // namespace settings
