@@ -1,0 +1,222 @@
+// Settings end to end through `load`: the written config.toml, the search for
+// a .config file and the --config option.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using EnvMap = std::map<std::string, std::optional<std::string>>;
+
+// Unset so that the machine's own environment cannot reach the settings.
+EnvMap cleanEnv(EnvMap extra = {}) {
+  EnvMap env{{"CONFIGHOME", std::nullopt},     {"HOSTSDIRECTORY", std::nullopt},
+             {"LOGSDIRECTORY", std::nullopt},  {"CONFIGDIRECTORY", std::nullopt},
+             {"LOGLEVEL", std::nullopt},       {"LOGFILE", std::nullopt}};
+  for (auto& [k, v] : extra) env[k] = v;
+  return env;
+}
+
+e2e::Outcome pellorin(const std::string& home, std::vector<std::string> args, EnvMap env = {},
+                      const std::string& cwd = {}) {
+  e2e::Run how;
+  how.args = std::move(args);
+  how.env = cleanEnv(std::move(env));
+  how.cwd = cwd;
+  return e2e::run(how, home);
+}
+
+// The tree as the bootstrap leaves it, so a test can place files first.
+std::string makeTree(const std::string& home) {
+  std::string config = home + "/.pellorin/config";
+  fs::create_directories(config);
+  fs::create_directories(home + "/.pellorin/logs");
+  fs::create_directories(home + "/.pellorin/hosts");
+  return config;
+}
+
+std::string sixLines(const std::string& home, const std::string& loglevel = "debug",
+                     const std::string& logfile = "log") {
+  return "configdirectory = \"" + home + "/.pellorin/config\"\n" +
+         "confighome = \".pellorin\"\n" +
+         "hostsdirectory = \"" + home + "/.pellorin/hosts\"\n" +
+         "logfile = \"" + logfile + "\"\n" +
+         "loglevel = \"" + loglevel + "\"\n" +
+         "logsdirectory = \"" + home + "/.pellorin/logs\"\n";
+}
+
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : saved_(umask(mask)) {}
+  ~Umask() { umask(saved_); }
+
+ private:
+  mode_t saved_;
+};
+
+TEST(Settings, FirstRunWritesTheSixLinesAndPrintsNothingMore) {
+  for (mode_t mask : {022, 077}) {
+    e2e::TempDir tmp;
+    const std::string home = tmp / "home";
+    Umask m(mask);
+    e2e::Outcome r = pellorin(home, {"load"});
+    EXPECT_EQ(r.out, "load called\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    const std::string file = home + "/.pellorin/config/config.toml";
+    EXPECT_EQ(e2e::readFile(file), sixLines(home));
+    EXPECT_EQ(e2e::modeOf(file), 0644u & ~mask);
+    // Nothing but the file itself appears beside it: no temporary names.
+    EXPECT_EQ(std::distance(fs::directory_iterator(home + "/.pellorin/config"),
+                            fs::directory_iterator()), 1);
+  }
+}
+
+TEST(Settings, EnvironmentOverridesAreWrittenEscaped) {
+  e2e::TempDir tmp;
+  const std::string home = tmp / "home";
+  e2e::Outcome r = pellorin(home, {"load"},
+                            {{"LOGLEVEL", "say \"hi\""},
+                             {"LOGFILE", "a\\b\tc\x01" "d\x7f" "e\xff"},
+                             {"HOSTSDIRECTORY", ""}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::readFile(home + "/.pellorin/config/config.toml"),
+            sixLines(home, "say \\\"hi\\\"", "a\\\\b\\tc\\u0001d\x7f" "e\xef\xbf\xbd"));
+}
+
+TEST(Settings, ConfigTomlIsWrittenOnceAndAgainOnlyWhenRemoved) {
+  e2e::TempDir tmp;
+  const std::string home = tmp / "home";
+  const std::string file = home + "/.pellorin/config/config.toml";
+  ASSERT_EQ(pellorin(home, {"load"}).status, 0);
+  e2e::Outcome r = pellorin(home, {"load"}, {{"LOGLEVEL", "info"}});
+  EXPECT_EQ(r.out, "load called\n");
+  EXPECT_EQ(e2e::readFile(file), sixLines(home));
+  fs::remove(file);
+  ASSERT_EQ(pellorin(home, {"load"}, {{"LOGLEVEL", "info"}}).status, 0);
+  EXPECT_EQ(e2e::readFile(file), sixLines(home, "info"));
+}
+
+TEST(Settings, ConfigTomlInTheWayIsPassedOverSilently) {
+  e2e::TempDir tmp;
+  const std::string home = tmp / "home";
+  const std::string config = makeTree(home);
+  fs::create_directory(config + "/config.toml");
+  e2e::Outcome r = pellorin(home, {"load"});
+  EXPECT_EQ(r.out, "load called\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+
+  // A dangling link in its place is never written through.
+  fs::remove(config + "/config.toml");
+  fs::create_symlink(tmp / "elsewhere.toml", config + "/config.toml");
+  r = pellorin(home, {"load"});
+  EXPECT_EQ(r.out, "load called\n");
+  EXPECT_FALSE(e2e::exists(tmp / "elsewhere.toml"));
+}
+
+TEST(Settings, SearchForTheConfigFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // content "/": a directory
+    const char* used;                                       // "" when nothing is printed
+  } cases[] = {
+      {"yaml in any letter case", {{".config.yaml", "LogLevel: info\n"}}, ".config.yaml"},
+      {"json before yaml", {{".config.yaml", "a: 1\n"}, {".config.json", "{}"}}, ".config.json"},
+      {"a directory is passed over", {{".config.json", "/"}, {".config.toml", "a = 1\n"}}, ".config.toml"},
+      {"broken json stops the search", {{".config.json", "{\"a\": "}, {".config.yaml", "a: 1\n"}}, ""},
+      {"ini is used though it sets no key", {{".config.ini", "loglevel = info\n"}}, ".config.ini"},
+      {"the written file is not searched", {}, ""},
+      {"no name without extension", {{".config", "{}"}, {".config.txt", "{}"}}, ""},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir tmp;
+    const std::string home = tmp / "home";
+    const std::string config = makeTree(home);
+    for (const auto& [name, content] : c.files) {
+      content == "/" ? (void)fs::create_directory(config + "/" + name)
+                     : e2e::writeFile(config + "/" + name, content);
+    }
+    ASSERT_EQ(pellorin(home, {"load"}).status, 0);  // writes config.toml
+    e2e::Outcome r = pellorin(home, {"load"});
+    std::string want = *c.used ? "Using config file: " + config + "/" + c.used + "\n" : "";
+    EXPECT_EQ(r.out, want + "load called\n") << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+  }
+}
+
+TEST(Settings, HomeWithATrailingSlash) {
+  e2e::TempDir tmp;
+  const std::string home = tmp / "home";
+  const std::string config = makeTree(home);
+  e2e::writeFile(config + "/.config.json", "{}");
+  e2e::Outcome r = pellorin(home + "/", {"load"});
+  EXPECT_EQ(r.out, "Using config file: " + config + "/.config.json\nload called\n");
+  // The defaults are built without cleaning.
+  EXPECT_EQ(e2e::readFile(config + "/config.toml"), sixLines(home + "/"));
+}
+
+TEST(Settings, NamedConfigFile) {
+  e2e::TempDir tmp;
+  const std::string home = tmp / "home";
+  const std::string config = makeTree(home);
+  e2e::writeFile(config + "/.config.json", "{}");  // not searched when a file is named
+  e2e::writeFile(tmp / "good.yml", "loglevel: info\n");
+  e2e::Outcome r = pellorin(home, {"--config", "good.yml", "load"}, {}, tmp.path());
+  EXPECT_EQ(r.out, "Using config file: " + tmp.path() + "/good.yml\nload called\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::readFile(config + "/config.toml"), sixLines(home));
+}
+
+TEST(Settings, NamedConfigFileThatCannotBeUsedEndsTheRun) {
+  e2e::TempDir tmp;
+  ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+  const std::string home = tmp / "home";
+  makeTree(home);
+  fs::create_directory(tmp / "dir.json");
+  e2e::writeFile(tmp / "broken.json", "{\"loglevel\": \n\"info\"");
+  e2e::writeFile(tmp / "plain.xml", "<x/>");
+  e2e::writeFile(tmp / "secret.toml", "a = 1\n");
+  ASSERT_EQ(chmod((tmp / "secret.toml").c_str(), 0600), 0);
+  ASSERT_EQ(chown((tmp / "home").c_str(), 65534, 65534), 0);
+  for (const char* sub : {"", "/config", "/logs", "/hosts"}) {
+    ASSERT_EQ(chown((home + "/.pellorin" + sub).c_str(), 65534, 65534), 0);
+  }
+  struct {
+    std::string file;
+    std::string reason;  // the start of the text after the path
+    bool unprivileged;
+  } cases[] = {
+      {tmp / "missing.json", "no such file or directory", false},
+      {tmp / "dir.json", "is a directory", false},
+      {tmp / "broken.json", "not valid json: ", false},
+      {tmp / "plain.xml", "unsupported config type \"xml\"", false},
+      {tmp / "secret.toml", "permission denied", true},
+  };
+  for (const auto& c : cases) {
+    e2e::Run how;
+    how.args = {"--config", c.file, "load"};
+    how.env = cleanEnv();
+    how.unprivileged = c.unprivileged;
+    e2e::Outcome r = e2e::run(how, home);
+    std::string start = "pellorin: config file " + c.file + ": " + c.reason;
+    EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_EQ(r.out, "") << c.file;
+    EXPECT_EQ(r.status, 1) << c.file;
+  }
+}
+
+}  // namespace
