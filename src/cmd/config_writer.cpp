@@ -1,7 +1,103 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "cmd/add.h"
+#include "logger/logger.h"
+#include "settings/registry.h"
+#include "sys/errors.h"
+#include "sys/fatal.h"
+#include "sys/fs.h"
+#include "text/json.h"
 
 namespace cmd {
+namespace {
 
-void configWriter(const std::vector<std::string>&) {}
+constexpr const char* blankMessage = "blank value provided. unable to save config, please retry.";
+constexpr const char* invalidMessage = "invalid hostname used. unable to save config, please retry.";
+constexpr const char* duplicateMessage =
+    "duplicate hostname used. unable to save config, please retry.";
+
+// Logs first, so the log line exists before the user reads the message.
+[[noreturn]] void refuse(const logger::Log& log, const char* message) {
+  logger::Lgr(log);
+  std::fputs(message, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+[[noreturn]] void refuseDuplicate(const std::string& hostFile) {
+  refuse({"warn", {{"duplicate file", hostFile}}, "duplicate configuration file names not allowed"},
+         duplicateMessage);
+}
+
+// Text i of the form; a missing text counts as blank.
+const std::string& formText(const std::vector<std::string>& form, size_t i) {
+  static const std::string none;
+  return i < form.size() ? form[i] : none;
+}
+
+// Values are taken exactly as typed: a value of spaces is filled.
+void checkBlank(const std::vector<std::string>& form) {
+  for (size_t i = 0; i < 4; ++i) {
+    if (formText(form, i).empty()) {
+      refuse({"warn", {{"add config", "empty form"}}, "zero length input value not allowed"},
+             blankMessage);
+    }
+  }
+}
+
+// A separator would place the file outside the hosts directory.
+void checkSeparator(const std::string& hostFile) {
+  if (hostFile.find('/') != std::string::npos) {
+    refuse({"warn", {{"invalid file", hostFile}}, "path separators in host names not allowed"},
+           invalidMessage);
+  }
+}
+
+// Only a path that surely does not exist may be taken; "." and "..", names
+// too long or unreadable places all count as taken.
+void checkDuplicate(const std::string& fp, const std::string& hostFile) {
+  if (sys::pathPresence(fp) != sys::Presence::missing) refuseDuplicate(hostFile);
+}
+
+// A name taken at link time means another run won the race or a link sits
+// there: the same refusal as a name found taken beforehand.
+[[noreturn]] void reportCreateFailure(const sys::Error& error, const std::string& fp,
+                                      const std::string& hostFile) {
+  if (error.op == "link" && error.code == EEXIST) refuseDuplicate(hostFile);
+  if (error.op == "write") sys::fatal(error.text);
+  if (error.op == "sync") sys::fatal(sys::pathError("write", fp, error.code).text);
+  sys::fatal("unable to create file: " + fp);
+}
+
+}  // namespace
+
+std::string encodeHostDetails(const HostDetails& details) {
+  std::string out = "{\n";
+  out += " \"secret\": " + text::jsonString(details.Secret) + ",\n";
+  out += " \"hostname\": " + text::jsonString(details.Hostname) + ",\n";
+  out += " \"databaseName\": " + text::jsonString(details.DatabaseName) + ",\n";
+  out += " \"username\": " + text::jsonString(details.Username) + "\n";
+  out += "}";
+  return out;
+}
+
+void configWriter(const std::vector<std::string>& form) {
+  const std::string hostsDirectory = settings::global().getString("hostsDirectory");
+  checkBlank(form);
+  const std::string& hostFile = form[0];
+  checkSeparator(hostFile);
+  const std::string fp = hostsDirectory + "/" + hostFile;
+  checkDuplicate(fp, hostFile);
+
+  HostDetails details{form[3], form[0], form[1], form[2]};
+  sys::Status made = sys::createFileExclusive(fp, encodeHostDetails(details), 0600);
+  if (!made) reportCreateFailure(made.error(), fp, hostFile);
+
+  logger::Lgr({"info", {{"file", hostFile}}, "created"});
+}
 
 }  // namespace cmd

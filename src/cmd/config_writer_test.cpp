@@ -1,0 +1,350 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cmd/add.h"
+#include "settings/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const duplicateMessage =
+    "duplicate hostname used. unable to save config, please retry.\n";
+const char* const blankMessage = "blank value provided. unable to save config, please retry.\n";
+const char* const invalidMessage = "invalid hostname used. unable to save config, please retry.\n";
+const char* const password = "pw-Never-Shown";
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readAll(int fd) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+// A directory tree for one test: hosts/ and logs/ under a fresh temp dir that
+// other users may search, so an unprivileged child reaches the hosts directory.
+class Sandbox {
+ public:
+  Sandbox() {
+    std::string tmpl = (fs::temp_directory_path() / "pellorin-writer-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    root = tmpl;
+    chmod(root.c_str(), 0755);
+    hosts = root + "/hosts";
+    logs = root + "/logs";
+    fs::create_directory(hosts);
+    fs::create_directory(logs);
+  }
+  ~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  std::vector<std::string> hostEntries() const { return entries(hosts); }
+  std::vector<std::string> rootEntries() const { return entries(root); }
+  std::string root, hosts, logs;
+
+ private:
+  static std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+struct Options {
+  bool unprivileged = false;
+  std::optional<rlim_t> fileSizeLimit = std::nullopt;
+  int gate = -1;        // when set, the child waits for end of file on it first
+  int gateWriter = -1;  // the gate's other end, which the child must not hold
+};
+
+struct Outcome {
+  std::string out, err;
+  int status = -1;
+};
+
+struct Child {
+  pid_t pid;
+  int out, err;
+};
+
+// Runs configWriter in a child process with the settings pointing into the
+// sandbox; a return from configWriter ends the child with status 0.
+Child startWriter(const Sandbox& box, const std::vector<std::string>& form, const Options& opt) {
+  int out[2], err[2];
+  if (pipe(out) || pipe(err)) std::abort();
+  pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid > 0) {
+    close(out[1]);
+    close(err[1]);
+    return {pid, out[0], err[0]};
+  }
+  dup2(out[1], 1);
+  dup2(err[1], 2);
+  setenv("HOSTSDIRECTORY", box.hosts.c_str(), 1);
+  setenv("LOGSDIRECTORY", box.logs.c_str(), 1);
+  setenv("LOGFILE", "log", 1);
+  settings::global().setDefault("hostsDirectory", box.hosts);
+  settings::global().setDefault("logsDirectory", box.logs);
+  settings::global().setDefault("logfile", "log");
+  settings::global().setDefault("logLevel", "info");
+  umask(022);
+  if (opt.fileSizeLimit) {
+    rlimit lim{*opt.fileSizeLimit, *opt.fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    signal(SIGXFSZ, SIG_IGN);
+  }
+  if (opt.unprivileged &&
+      (setgroups(0, nullptr) || setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534))) {
+    _exit(125);
+  }
+  if (opt.gate >= 0) {
+    close(opt.gateWriter);
+    char c;
+    while (read(opt.gate, &c, 1) < 0 && errno == EINTR) {
+    }
+  }
+  cmd::configWriter(form);
+  std::fflush(stdout);
+  _exit(0);
+}
+
+Outcome finish(const Child& child) {
+  Outcome o;
+  o.out = readAll(child.out);
+  o.err = readAll(child.err);
+  int status = 0;
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return o;
+}
+
+Outcome runWriter(const Sandbox& box, const std::vector<std::string>& form, const Options& opt = {}) {
+  return finish(startWriter(box, form, opt));
+}
+
+// True when `err` is exactly one fatal report line carrying `message`.
+bool isFatalReport(const std::string& err, const std::string& message) {
+  static const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+  return err.size() == 20 + message.size() + 1 && std::regex_match(err.substr(0, 20), stamp) &&
+         err.substr(20) == message + "\n";
+}
+
+std::string savedFile(const std::string& host, const std::string& db, const std::string& user,
+                      const std::string& secret) {
+  return cmd::encodeHostDetails({secret, host, db, user});
+}
+
+// One run of the writer and what it must leave behind.
+struct Case {
+  const char* name;
+  std::vector<std::string> form;
+  std::function<void(const Sandbox&)> setup;
+  std::string out;
+  const char* fatal;  // the fatal report's message without the path; nullptr: no report
+  int status;
+  std::vector<std::string> entries;  // what the hosts directory then holds
+  std::function<void(const Sandbox&)> check = nullptr;
+  Options options = {};
+};
+
+const std::string longName(NAME_MAX + 1, 'h');
+
+std::vector<Case> outcomeCases() {
+  const auto nothing = [](const Sandbox&) {};
+  return {
+      {"saved", {"db1", "sales", "ann", password}, nothing, "", nullptr, 0, {"db1"},
+       [](const Sandbox& b) {
+         EXPECT_EQ(readFile(b.hosts + "/db1"), savedFile("db1", "sales", "ann", password));
+       }},
+      {"blank host name", {"", "sales", "ann", password}, nothing, blankMessage, nullptr, 1, {}},
+      {"blank database name", {"db1", "", "ann", password}, nothing, blankMessage, nullptr, 1, {}},
+      {"blank user name", {"db1", "sales", "", password}, nothing, blankMessage, nullptr, 1, {}},
+      {"blank password", {"db1", "sales", "ann", ""}, nothing, blankMessage, nullptr, 1, {}},
+      {"blank after a slash", {"a/b", "sales", "ann", ""}, nothing, blankMessage, nullptr, 1, {}},
+      {"spaces-only host name", {"   ", "sales", "ann", password}, nothing, "", nullptr, 0, {"   "},
+       [](const Sandbox& b) {
+         EXPECT_EQ(readFile(b.hosts + "/   "), savedFile("   ", "sales", "ann", password));
+       }},
+      {"duplicate file", {"db1", "sales", "ann", password},
+       [](const Sandbox& b) { writeFile(b.hosts + "/db1", "old"); }, duplicateMessage, nullptr, 1,
+       {"db1"}, [](const Sandbox& b) { EXPECT_EQ(readFile(b.hosts + "/db1"), "old"); }},
+      {"duplicate directory", {"db1", "sales", "ann", password},
+       [](const Sandbox& b) { fs::create_directory(b.hosts + "/db1"); }, duplicateMessage, nullptr,
+       1, {"db1"}, [](const Sandbox& b) { EXPECT_TRUE(fs::is_empty(b.hosts + "/db1")); }},
+      {"dot", {".", "sales", "ann", password}, nothing, duplicateMessage, nullptr, 1, {}},
+      {"dot dot", {"..", "sales", "ann", password}, nothing, duplicateMessage, nullptr, 1, {},
+       [](const Sandbox& b) { EXPECT_EQ(b.rootEntries(), (std::vector<std::string>{"hosts", "logs"})); }},
+      {"name longer than the system allows", {longName, "sales", "ann", password}, nothing,
+       duplicateMessage, nullptr, 1, {}},
+      {"slash", {"a/b", "sales", "ann", password}, nothing, invalidMessage, nullptr, 1, {}},
+      {"slash into an existing subdirectory", {"sub/x", "sales", "ann", password},
+       [](const Sandbox& b) { fs::create_directory(b.hosts + "/sub"); }, invalidMessage, nullptr, 1,
+       {"sub"}, [](const Sandbox& b) { EXPECT_TRUE(fs::is_empty(b.hosts + "/sub")); }},
+      {"dangling link", {"db1", "sales", "ann", password},
+       [](const Sandbox& b) { fs::create_symlink(b.root + "/target", b.hosts + "/db1"); },
+       duplicateMessage, nullptr, 1, {"db1"},
+       [](const Sandbox& b) {
+         EXPECT_EQ(fs::read_symlink(b.hosts + "/db1"), b.root + "/target");
+         EXPECT_FALSE(fs::exists(fs::symlink_status(b.root + "/target")));
+       }},
+      {"hosts directory missing", {"db1", "sales", "ann", password},
+       [](const Sandbox& b) { fs::remove(b.hosts); }, "", "unable to create file: ", 1, {},
+       [](const Sandbox& b) { EXPECT_FALSE(fs::exists(b.hosts)); }},
+      {"hosts directory not writable", {"db1", "sales", "ann", password}, nothing, "",
+       "unable to create file: ", 1, {}, nullptr, Options{.unprivileged = true}},
+  };
+}
+
+TEST(ConfigWriter, Outcomes) {
+  for (const Case& c : outcomeCases()) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    c.setup(box);
+    Outcome o = runWriter(box, c.form, c.options);
+    EXPECT_EQ(o.out, c.out);
+    if (c.fatal) {
+      EXPECT_TRUE(isFatalReport(o.err, c.fatal + box.hosts + "/" + c.form[0])) << o.err;
+    } else {
+      EXPECT_EQ(o.err, "");
+    }
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out.find(password), std::string::npos);
+    EXPECT_EQ(o.err.find(password), std::string::npos);
+    EXPECT_EQ(box.hostEntries(), c.entries);
+    if (c.check) c.check(box);
+  }
+}
+
+TEST(ConfigWriter, SavedFileHasExactBytesAndOwnerOnlyMode) {
+  Sandbox box;
+  Outcome o = runWriter(box, {"db1", "sales", "ann", "p\"w\\<>&"});
+  ASSERT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(readFile(box.hosts + "/db1"),
+            "{\n"
+            " \"secret\": \"p\\\"w\\\\\\u003c\\u003e\\u0026\",\n"
+            " \"hostname\": \"db1\",\n"
+            " \"databaseName\": \"sales\",\n"
+            " \"username\": \"ann\"\n"
+            "}");
+  struct stat st;
+  ASSERT_EQ(lstat((box.hosts + "/db1").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST(ConfigWriter, JsonEscapes) {
+  struct Escape {
+    const char* name;
+    std::string in, out;
+  };
+  const std::vector<Escape> table = {
+      {"plain", "abc", "\"abc\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"html characters", "<a>&", "\"\\u003ca\\u003e\\u0026\""},
+      {"line feed, return, tab", "\n\r\t", "\"\\n\\r\\t\""},
+      {"other controls", std::string("\x00\x01\x08\x0c\x1f", 5), "\"\\u0000\\u0001\\u0008\\u000c\\u001f\""},
+      {"escape character", "\x1b[0m", "\"\\u001b[0m\""},
+      {"line and paragraph separators", "\u2028\u2029", "\"\\u2028\\u2029\""},
+      {"delete unchanged", "\x7f", "\"\x7f\""},
+      {"non-ASCII unchanged", "Zürich 東京 😀", "\"Zürich 東京 😀\""},
+      {"valid replacement character unchanged", "\uFFFD", "\"\uFFFD\""},
+      {"lone invalid bytes", "a\xff\xc0" "b", "\"a\\ufffd\\ufffdb\""},
+      {"truncated sequence, byte by byte", "\xe2\x82", "\"\\ufffd\\ufffd\""},
+      {"encoded surrogate", "\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+      {"overlong form", "\xc0\xaf", "\"\\ufffd\\ufffd\""},
+  };
+  for (const Escape& e : table) {
+    SCOPED_TRACE(e.name);
+    std::string file = cmd::encodeHostDetails({"s", e.in, "d", "u"});
+    EXPECT_EQ(file, "{\n \"secret\": \"s\",\n \"hostname\": " + e.out +
+                        ",\n \"databaseName\": \"d\",\n \"username\": \"u\"\n}");
+  }
+}
+
+TEST(ConfigWriter, FailedWriteLeavesNothingAndRetrySucceeds) {
+  Sandbox box;
+  Outcome o = runWriter(box, {"db1", "sales", "ann", password}, Options{.fileSizeLimit = 16});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(isFatalReport(o.err, "write " + box.hosts + "/db1: file too large")) << o.err;
+  EXPECT_EQ(box.hostEntries(), std::vector<std::string>{});
+
+  Outcome retry = runWriter(box, {"db1", "sales", "ann", password});
+  EXPECT_EQ(retry.status, 0) << retry.out << retry.err;
+  EXPECT_EQ(readFile(box.hosts + "/db1"), savedFile("db1", "sales", "ann", password));
+}
+
+TEST(ConfigWriter, RacingSavesOfOneHostLeaveOneWholeFile) {
+  Sandbox box;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<Child> children;
+  for (int i = 0; i < 32; ++i) {
+    std::string db = "db" + std::to_string(i);
+    children.push_back(startWriter(box, {"shared", db, "ann", password}, Options{.gate = gate[0], .gateWriter = gate[1]}));
+  }
+  close(gate[0]);
+  close(gate[1]);  // every child reads end of file and starts at once
+
+  int saved = -1, refused = 0;
+  for (size_t i = 0; i < children.size(); ++i) {
+    Outcome o = finish(children[i]);
+    if (o.status == 0 && o.out.empty()) {
+      EXPECT_EQ(saved, -1) << "two runs saved";
+      saved = static_cast<int>(i);
+    } else {
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.out, duplicateMessage);
+      ++refused;
+    }
+    EXPECT_EQ(o.err, "");
+  }
+  ASSERT_NE(saved, -1);
+  EXPECT_EQ(refused, 31);
+  EXPECT_EQ(box.hostEntries(), std::vector<std::string>{"shared"});
+  EXPECT_EQ(readFile(box.hosts + "/shared"),
+            savedFile("shared", "db" + std::to_string(saved), "ann", password));
+}
+
+}  // namespace
