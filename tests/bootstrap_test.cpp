@@ -1,10 +1,9 @@
 // The directory tree under the home directory, end to end through `load`,
 // the plainest command that reaches the bootstrap.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
@@ -14,7 +13,8 @@
 
 namespace {
 
-const std::string cannotWrite = "error occurred writing config files, may not have correct permissions\n";
+const std::string cannotWrite =
+    "error occurred writing config files, may not have correct permissions\n";
 
 e2e::Outcome load(const std::string& home, bool unprivileged = false,
                   std::map<std::string, std::optional<std::string>> env = {}) {
@@ -169,7 +169,8 @@ TEST(Bootstrap, WithoutHomeTheAccountEntryIsUsed) {
   ASSERT_NE(account, nullptr);
   const std::string accountHome = account->pw_dir;
   ASSERT_FALSE(e2e::exists(accountHome)) << accountHome;
-  for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("")}) {
+  for (std::optional<std::string> value :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
     e2e::Outcome o = load("", true, {{"HOME", value}});
     EXPECT_EQ(o.out, cannotWrite + "mkdir " + accountHome + ": permission denied\n");
     EXPECT_EQ(o.err, "");

@@ -107,7 +107,12 @@ struct Row {
 
 // The error reports of the parser (standard error) and of Execute (standard output).
 Row unknownCommand(std::vector<std::string> args, const std::string& text) {
-  return {std::move(args), {}, text + "\n", "Error: " + text + "\nRun 'pellorin --help' for usage.\n", 1, false};
+  return {std::move(args),
+          {},
+          text + "\n",
+          "Error: " + text + "\nRun 'pellorin --help' for usage.\n",
+          1,
+          false};
 }
 
 Row optionError(std::vector<std::string> args, const std::string& text, const std::string& usage) {
@@ -136,7 +141,7 @@ TEST(CommandLine, HelpScreensWithoutRunningAnything) {
       {{"-t=0"}, {}, rootHelp, "", 0, false},
       {{"--config", "some.toml"}, {}, rootHelp, "", 0, false},
       {{"--config", "add"}, {}, rootHelp, "", 0, false},  // add is the option's value
-      {{"--", "add"}, {}, rootHelp, "", 0, false},         // add is a positional word
+      {{"--", "add"}, {}, rootHelp, "", 0, false},        // add is a positional word
       {{"-h"}, {}, rootHelp, "", 0, false},
       {{"--help"}, {{"COLUMNS", "20"}}, rootHelp, "", 0, false},  // never wrapped
       {{"-t", "--config", "x", "-h"}, {}, rootHelp, "", 0, false},
@@ -164,7 +169,12 @@ TEST(CommandLine, HelpCommandRunsTheInitializerFirst) {
       {{"help", "help"}, {}, helpHelp, "", 0, true},
       {{"help", "add", "more"}, {}, addHelp, "", 0, true},
       {{"help", "foo"}, {}, "", "Unknown help topic [`foo`]\n" + rootUsageWithoutHelp, 0, true},
-      {{"help", "foo", "bar"}, {}, "", "Unknown help topic [`foo` `bar`]\n" + rootUsageWithoutHelp, 0, true},
+      {{"help", "foo", "bar"},
+       {},
+       "",
+       "Unknown help topic [`foo` `bar`]\n" + rootUsageWithoutHelp,
+       0,
+       true},
       {{"help", "ADD"}, {}, "", "Unknown help topic [`ADD`]\n" + rootUsageWithoutHelp, 0, true},
   };
   for (const Row& row : rows) check(row);
@@ -194,7 +204,7 @@ TEST(CommandLine, UnknownCommandsAndSuggestions) {
       unknownCommand({"ad"}, text("ad") + "\n\nDid you mean this?\n\tadd\n\tload\n"),
       unknownCommand({"lo"}, text("lo") + "\n\nDid you mean this?\n\tload\n"),
       unknownCommand({"-t", "x\"y"}, "unknown command \"x\\\"y\" for \"pellorin\""),
-      unknownCommand({"--toggle", "false"}, text("false")),  // the value is not taken
+      unknownCommand({"--toggle", "false"}, text("false")),       // the value is not taken
       unknownCommand({"__complete", "add"}, text("__complete")),  // no hidden commands
   };
   for (const Row& row : rows) check(row);
@@ -210,9 +220,11 @@ TEST(CommandLine, OptionErrorsShowTheSelectedCommandsUsage) {
       optionError({"load", "--toggle"}, "unknown flag: --toggle", loadUsage),
       optionError({"--config"}, "flag needs an argument: --config", rootUsage),
       optionError({"load", "--config"}, "flag needs an argument: --config", loadUsage),
-      optionError({"--toggle=maybe"}, "invalid argument \"maybe\" for \"-t, --toggle\"" + notBool, rootUsage),
+      optionError({"--toggle=maybe"}, "invalid argument \"maybe\" for \"-t, --toggle\"" + notBool,
+                  rootUsage),
       optionError({"-t="}, "invalid argument \"\" for \"-t, --toggle\"" + notBool, rootUsage),
-      optionError({"load", "--help=yes"}, "invalid argument \"yes\" for \"-h, --help\"" + notBool, loadUsage),
+      optionError({"load", "--help=yes"}, "invalid argument \"yes\" for \"-h, --help\"" + notBool,
+                  loadUsage),
       optionError({"-tx"}, "unknown shorthand flag: 'x' in -x", rootUsage),
       optionError({"-xt"}, "unknown shorthand flag: 'x' in -xt", rootUsage),
       optionError({"---x"}, "bad flag syntax: ---x", rootUsage),

@@ -16,7 +16,8 @@ std::string trimRight(std::string s) {
 }
 
 std::string optionStart(const Option& o) {
-  std::string start = o.shorthand.empty() ? "      --" + o.name : "  -" + o.shorthand + ", --" + o.name;
+  std::string start =
+      o.shorthand.empty() ? "      --" + o.name : "  -" + o.shorthand + ", --" + o.name;
   if (o.kind == OptionKind::text) start += " string";
   return start;
 }

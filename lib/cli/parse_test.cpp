@@ -43,7 +43,8 @@ TEST(ParseOptions, ValuesAndPositionalWords) {
       {{"--config", "x", "a"}, "", {"a"}, "x", false, false},
       {{"a", "--config=x=y"}, "", {"a"}, "x=y", false, false},
       {{"--config="}, "", {}, "", false, false},
-      {{"--config", "--toggle"}, "", {}, "--toggle", false, false},  // the next word, whatever it is
+      {{"--config", "--toggle"}, "", {}, "--toggle", false, false},  // the next word, whatever it
+                                                                     // is
       {{"--config", "a", "--config", "b"}, "", {}, "b", false, false},
       {{"--toggle", "false"}, "", {"false"}, "", true, false},
       {{"--toggle=False"}, "", {}, "", false, false},
@@ -85,9 +86,11 @@ TEST(ParseOptions, ErrorTexts) {
       {{"-\xc3\xa9z"}, "unknown shorthand flag: '\xc3\xa9' in -\xc3\xa9z"},
       {{"-'"}, "unknown shorthand flag: '\\'' in -'"},
       {{"-\x01"}, "unknown shorthand flag: '\\x01' in -\x01"},
-      {{"--toggle=maybe"}, "invalid argument \"maybe\" for \"-t, --toggle\" flag: expected true or false"},
+      {{"--toggle=maybe"},
+       "invalid argument \"maybe\" for \"-t, --toggle\" flag: expected true or false"},
       {{"-t="}, "invalid argument \"\" for \"-t, --toggle\" flag: expected true or false"},
-      {{"--help=\"x\""}, "invalid argument \"\\\"x\\\"\" for \"-h, --help\" flag: expected true or false"},
+      {{"--help=\"x\""},
+       "invalid argument \"\\\"x\\\"\" for \"-h, --help\" flag: expected true or false"},
       // Parsing stops at the first error.
       {{"--nope", "--config"}, "unknown flag: --nope"},
   };
@@ -123,7 +126,8 @@ TEST(ParseOptions, TextShorthands) {
     ASSERT_TRUE(cli::parseOptions(tree.root, c.words).ok());
     EXPECT_EQ(name, c.name);
   }
-  EXPECT_EQ(cli::parseOptions(tree.root, {"-tn"}).error().text, "flag needs an argument: 'n' in -n");
+  EXPECT_EQ(cli::parseOptions(tree.root, {"-tn"}).error().text,
+            "flag needs an argument: 'n' in -n");
 }
 
 }  // namespace

@@ -10,14 +10,21 @@ namespace {
 
 void write(std::FILE* to, const std::string& s) { std::fwrite(s.data(), 1, s.size(), to); }
 
+// Messages go out after whatever was printed before them, also when both
+// streams lead to the same place.
+void writeError(const Streams& streams, const std::string& s) {
+  std::fflush(streams.out);
+  write(streams.err, s);
+}
+
 // The action of the generated help command: the help of the command its words
 // name, or the unknown-topic message and the root's usage.
 Action helpAction(Streams streams) {
   return [streams](Command& self, const std::vector<std::string>& words) {
     Selection found = selectCommand(self.root(), words);
     if (!found.error.empty()) {
-      write(streams.err, "Unknown help topic " + text::quoteList(words) + "\n");
-      write(streams.err, usageText(self.root()));
+      writeError(streams,
+                 "Unknown help topic " + text::quoteList(words) + "\n" + usageText(self.root()));
       return;
     }
     found.command->declareHelpOption();
@@ -32,15 +39,14 @@ sys::Status run(Command& root, const std::vector<std::string>& args, Streams str
   Selection selected = selectCommand(root, args);
   Command& cmd = *selected.command;
   if (!selected.error.empty()) {
-    write(streams.err, "Error: " + selected.error + "\n");
-    write(streams.err, "Run '" + cmd.commandPath() + " --help' for usage.\n");
+    writeError(streams, "Error: " + selected.error + "\nRun '" + cmd.commandPath() +
+                            " --help' for usage.\n");
     return sys::Error{selected.error};
   }
   cmd.declareHelpOption();
   sys::Result<std::vector<std::string>> positional = parseOptions(cmd, selected.words);
   if (!positional) {
-    write(streams.err, "Error: " + positional.error().text + "\n");
-    write(streams.err, usageText(cmd) + "\n");
+    writeError(streams, "Error: " + positional.error().text + "\n" + usageText(cmd) + "\n");
     return positional.error();
   }
   if (cmd.helpRequested() || !cmd.runnable()) {
@@ -64,8 +70,8 @@ void saveArguments(int argc, char** argv, char**) {
   savedArgv = argv;
 }
 
-[[gnu::section(".init_array"), gnu::used]] void (*const saveArgumentsEntry)(int, char**, char**) =
-    saveArguments;
+[[gnu::section(".init_array"), gnu::used]] void (*const saveArgumentsEntry)(int, char**,
+                                                                            char**) = saveArguments;
 
 }  // namespace
 

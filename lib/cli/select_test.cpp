@@ -39,7 +39,8 @@ TEST(CandidateWords, OptionWordsAndTheirValuesArePassedOver) {
   };
   clitest::Tree tree;
   for (const Case& c : cases) {
-    EXPECT_EQ(cli::candidateWords(tree.root, c.words), c.candidates) << testing::PrintToString(c.words);
+    EXPECT_EQ(cli::candidateWords(tree.root, c.words), c.candidates)
+        << testing::PrintToString(c.words);
   }
 }
 

@@ -48,7 +48,8 @@ std::vector<std::string> suggestionsFor(const Command& cmd, std::string_view typ
 }
 
 std::string unknownCommandError(const Command& cmd, std::string_view typed) {
-  std::string text = "unknown command " + text::quote(typed) + " for " + text::quote(cmd.commandPath());
+  std::string text =
+      "unknown command " + text::quote(typed) + " for " + text::quote(cmd.commandPath());
   std::vector<std::string> names = suggestionsFor(cmd, typed);
   if (names.empty()) return text;
   text += "\n\nDid you mean this?\n";

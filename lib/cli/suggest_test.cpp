@@ -12,9 +12,15 @@ TEST(EditDistance, CountsSingleByteEdits) {
     const char* b;
     size_t distance;
   } cases[] = {
-      {"", "", 0},       {"add", "add", 0},   {"", "abc", 3},    {"abc", "", 3},
-      {"ad", "add", 1},  {"ad", "load", 2},   {"lo", "load", 2}, {"hepl", "help", 2},
-      {"xyz", "add", 3}, {"kitten", "sitting", 3},
+      {"", "", 0},
+      {"add", "add", 0},
+      {"", "abc", 3},
+      {"ad", "add", 1},
+      {"ad", "load", 2},
+      {"lo", "load", 2},
+      {"hepl", "help", 2},
+      {"xyz", "add", 3},
+      {"kitten", "sitting", 3},
       {"\xc3\xa9", "e", 2},  // bytes, not characters
   };
   for (const Case& c : cases) {
@@ -43,7 +49,9 @@ TEST(Suggestions, CloseOrPrefixNamesInAttachOrder) {
       {"xyz", {}},
       {"la", {"load"}},  // "lap" is closer but has nothing to run
   };
-  for (const Case& c : cases) EXPECT_EQ(cli::suggestionsFor(tree.root, c.typed), c.names) << c.typed;
+  for (const Case& c : cases) {
+    EXPECT_EQ(cli::suggestionsFor(tree.root, c.typed), c.names) << c.typed;
+  }
 }
 
 TEST(UnknownCommandError, QuotesTheWordAndListsSuggestions) {

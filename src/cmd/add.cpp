@@ -1,4 +1,5 @@
 #include "cmd/add.h"
+
 #include "cmd/root.h"
 
 namespace cmd {

@@ -19,7 +19,8 @@ std::string cfgFile;
 cli::Command rootCmd("pellorin", "A brief description of your application",
                      "A longer description that spans multiple lines and likely contains\n"
                      "examples and usage of using your application. For example:\n"
-                     "\n" + std::string(aboutPellorin));
+                     "\n" +
+                         std::string(aboutPellorin));
 
 namespace {
 
@@ -45,7 +46,8 @@ void buildTree() {
   rootCmd.addCommand(addCmd);
   rootCmd.addCommand(loadCmd);
   rootCmd.addInitializer(initConfig);
-  rootCmd.addText(true, "config", "", "", "config file (default is $HOME/.pellorin.toml)", &cfgFile);
+  rootCmd.addText(true, "config", "", "", "config file (default is $HOME/.pellorin.toml)",
+                  &cfgFile);
   rootCmd.addBool(false, "toggle", "t", false, "Help message for toggle", &toggle);
 }
 
