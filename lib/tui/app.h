@@ -1,0 +1,66 @@
+// Runs one full-screen widget on the controlling terminal until it is stopped.
+#pragma once
+
+#include <functional>
+
+#include "event.h"
+#include "resize_timer.h"
+#include "screen.h"
+#include "sys/result.h"
+
+namespace tui {
+
+class Terminal;
+
+// How a run ended: stop() was called, or Ctrl-C was pressed.
+enum class Ending { stopped, interrupted };
+
+class App {
+ public:
+  using Handler = std::function<bool(const Event&)>;
+  using Painter = std::function<void(Screen&)>;
+
+  // The widget to run: `handle` takes every event (keys, mouse, window-size
+  // changes) and returns true when it must be redrawn; `draw` paints the whole
+  // screen at its current size. Keys always lead to a redraw.
+  void setRoot(Handler handle, Painter draw);
+  // The same for a widget with handle(const Event&) and draw(Screen&); it
+  // must outlive run().
+  template <class Widget>
+  void setRoot(Widget& widget) {
+    setRoot([&widget](const Event& e) { return widget.handle(e); },
+            [&widget](Screen& s) { widget.draw(s); });
+  }
+
+  // Report mouse clicks and the wheel, where the terminal can.
+  void enableMouse() { mouse_ = true; }
+
+  // Takes over the terminal (see Terminal::open), draws the root and feeds it
+  // events until stop() or Ctrl-C; Ctrl-C ends the run whatever the root does
+  // with it, and is then offered to the root. The terminal is restored when
+  // run() returns. An error means the terminal could not be taken over and
+  // nothing was drawn or written to it.
+  // While it runs, SIGTERM, SIGHUP and SIGINT (and a hang-up of the terminal)
+  // restore the terminal and end the process with status 128 + the signal; a
+  // crash restores it before the process dies.
+  sys::Result<Ending> run();
+
+  // Called while the root handles an event: restores the terminal at once;
+  // run() returns when that event is done. Does nothing when not running.
+  void stop();
+
+ private:
+  void dispatch(const Event& event, bool& redraw);
+  void resized();
+  void redraw();
+
+  Handler handle_;
+  Painter draw_;
+  bool mouse_ = false;
+  Terminal* terminal_ = nullptr;
+  bool stopped_ = false;
+  Ending ending_ = Ending::stopped;
+  ResizeTimer timer_;
+};
+
+}  // namespace tui

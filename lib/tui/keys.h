@@ -1,0 +1,44 @@
+// Turns what ncurses reads from a terminal (characters, key codes, mouse
+// reports) into Events. The codes are those of ncurses' get_wch and getmouse.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "event.h"
+
+namespace tui {
+
+// Key codes that depend on the terminal description, found at start.
+struct ExtraKeyCodes {
+  int altLeft = 0;   // 0: none
+  int altRight = 0;
+};
+
+// Decodes one code at a time. A terminal sends Alt+key as ESC followed by the
+// key, so an ESC is held back until the next code or until flush().
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(ExtraKeyCodes extra = {}) : extra_(extra) {}
+
+  // `code` is a character, or a key code when `isKeyCode` (get_wch returned
+  // KEY_CODE_YES). Returns the finished event, if any.
+  std::optional<KeyEvent> feed(bool isKeyCode, int code);
+
+  // No more input is waiting: a held-back ESC is the Escape key.
+  std::optional<KeyEvent> flush();
+
+ private:
+  KeyEvent decode(bool isKeyCode, int code) const;
+  KeyEvent decodeCharacter(int code) const;
+  KeyEvent decodeKeyCode(int code) const;
+
+  ExtraKeyCodes extra_;
+  bool escapeHeld_ = false;
+};
+
+// One mouse report (MEVENT x, y and bstate) read at `timeMs`; nullopt for
+// reports that carry no button change the toolkit knows.
+std::optional<MouseEvent> decodeMouse(int x, int y, std::uint64_t bstate, std::int64_t timeMs);
+
+}  // namespace tui

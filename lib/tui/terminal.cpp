@@ -1,0 +1,405 @@
+#define NCURSES_WIDECHAR 1
+#include "terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "charset.h"
+#include "colors.h"
+#include "guard.h"
+#include "keys.h"
+#include "sys/errors.h"
+#include "text/quote.h"
+#include "text/utf8.h"
+
+namespace tui {
+namespace {
+
+// Long enough for the rest of an escape sequence, short enough that a lone
+// Escape feels immediate.
+constexpr int kEscapeDelayMs = 25;
+
+// Every mouse reporting mode ncurses may have switched on.
+constexpr const char* kMouseOff = "\033[?1006l\033[?1015l\033[?1003l\033[?1002l\033[?1000l";
+
+constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED |
+                                 BUTTON2_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED |
+                                 BUTTON4_PRESSED | BUTTON5_PRESSED;
+
+// Sequences common terminals send for Home and End whatever TERM says (tmux
+// sends its own, for one).
+constexpr std::pair<const char*, int> kKeyAliases[] = {
+    {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033OH", KEY_HOME},
+    {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},  {"\033OF", KEY_END},
+};
+
+// A string capability of the current terminal, without padding; empty when absent.
+std::string capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return guard::withoutPadding(s);
+}
+
+bool utf8Codeset() {
+  const char* codeset = nl_langinfo(CODESET);
+  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
+}
+
+// ncursesw reads and draws UTF-8 only under a UTF-8 LC_CTYPE, and the user's
+// own locale may not be installed: fall back to ones that usually are.
+bool loadUtf8Ctype() {
+  if (setlocale(LC_CTYPE, "") && utf8Codeset()) return true;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+    if (setlocale(LC_CTYPE, name) && utf8Codeset()) return true;
+  }
+  return false;
+}
+
+int freeKeyCode() {
+  int code = KEY_MAX + 1;
+  while (keybound(code, 0) != nullptr) {
+    free(keybound(code, 0));
+    ++code;
+  }
+  return code;
+}
+
+// The key code for a key the terminal may send as any of `sequences`: the
+// one ncurses already gives the first of them, else a new one bound to all.
+int bindKey(std::initializer_list<std::string> sequences) {
+  int code = 0;
+  for (const std::string& seq : sequences) {
+    int bound = seq.empty() ? 0 : key_defined(seq.c_str());
+    if (bound > 0 && code == 0) code = bound;
+  }
+  if (code == 0) code = freeKeyCode();
+  for (const std::string& seq : sequences) {
+    if (!seq.empty() && key_defined(seq.c_str()) == 0) define_key(seq.c_str(), code);
+  }
+  return code;
+}
+
+sys::Error modeError(const char* what, int err) {
+  return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
+                    err, what);
+}
+
+// The cluster as ncurses wide characters; at most CCHARW_MAX code points.
+std::wstring toWide(std::string_view cluster) {
+  std::wstring out;
+  for (size_t i = 0; i < cluster.size() && out.size() < CCHARW_MAX;) {
+    text::Decoded d = text::decode(cluster, i);
+    out += static_cast<wchar_t>(d.cp);
+    i += d.len;
+  }
+  return out;
+}
+
+}  // namespace
+
+struct Terminal::Impl {
+  int inFd = -1;
+  int outFd = -1;
+  FILE* in = nullptr;
+  FILE* out = nullptr;
+  SCREEN* screen = nullptr;
+  bool armed = false;
+  bool restored = false;
+  std::string savedCtype;
+  Charset charset = Charset::utf8;
+  int colors = 0;
+  bool defaultColors = false;
+  std::map<std::pair<int, int>, int> pairs;
+  KeyDecoder decoder;
+  bool clearNext = false;
+  int cursor = -1;  // last curs_set() value
+
+  sys::Status openTty();
+  sys::Status checkMode(termios& saved);
+  void chooseLocale(Charset wanted);
+  void setUpModes();
+  void setUpColors();
+  void setUpKeys();
+  std::string restoreBytes(bool mouse) const;
+  void release();
+
+  int pairFor(int fg, int bg);
+  int putCell(int y, int x, std::string_view text, int span, const TermStyle& style);
+  void placeCursor(const Screen& screen);
+  void push(std::vector<Event>& events, std::optional<KeyEvent> key) const;
+};
+
+sys::Status Terminal::Impl::openTty() {
+  inFd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (inFd < 0) return sys::pathError("open", "/dev/tty", errno);
+  outFd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (outFd < 0) return sys::pathError("open", "/dev/tty", errno);
+  return sys::Ok{};
+}
+
+// Setting the mode it already has proves that it can be set later.
+sys::Status Terminal::Impl::checkMode(termios& saved) {
+  if (tcgetattr(inFd, &saved) != 0) return modeError("read", errno);
+  if (tcsetattr(inFd, TCSANOW, &saved) != 0) return modeError("set", errno);
+  return sys::Ok{};
+}
+
+void Terminal::Impl::chooseLocale(Charset wanted) {
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  savedCtype = current ? current : "C";
+  charset = wanted;
+  if (wanted == Charset::utf8 && loadUtf8Ctype()) return;
+  charset = Charset::ascii;
+  setlocale(LC_CTYPE, "C");
+}
+
+// Raw mode as ncurses knows it, then made complete: no output processing and
+// 8-bit characters too, so Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys.
+void Terminal::Impl::setUpModes() {
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  termios mode;
+  if (tcgetattr(inFd, &mode) == 0) {
+    cfmakeraw(&mode);
+    tcsetattr(inFd, TCSANOW, &mode);
+    def_prog_mode();
+  }
+}
+
+void Terminal::Impl::setUpColors() {
+  if (!has_colors() || start_color() != OK) return;
+  colors = COLORS;
+  defaultColors = use_default_colors() == OK;
+}
+
+void Terminal::Impl::setUpKeys() {
+  for (const auto& [seq, code] : kKeyAliases) {
+    if (key_defined(seq) == 0) define_key(seq, code);
+  }
+  ExtraKeyCodes extra;
+  extra.altLeft = bindKey({capability("kLFT3"), "\033[1;3D"});
+  extra.altRight = bindKey({capability("kRIT3"), "\033[1;3C"});
+  decoder = KeyDecoder(extra);
+}
+
+std::string Terminal::Impl::restoreBytes(bool mouse) const {
+  std::string bytes = capability("cnorm") + capability("sgr0") + capability("clear") +
+                      capability("rmcup");
+  if (mouse) bytes += kMouseOff;
+  return bytes + capability("rmkx");
+}
+
+// Frees what open() set up without writing to the terminal.
+void Terminal::Impl::release() {
+  if (screen) delscreen(screen);
+  screen = nullptr;
+  if (out) fclose(out);
+  else if (outFd >= 0) ::close(outFd);
+  if (in) fclose(in);
+  else if (inFd >= 0) ::close(inFd);
+  out = in = nullptr;
+  outFd = inFd = -1;
+  if (armed) guard::disarm();
+  armed = false;
+  if (!savedCtype.empty()) setlocale(LC_CTYPE, savedCtype.c_str());
+  savedCtype.clear();
+  restored = false;
+  pairs.clear();
+  cursor = -1;
+}
+
+int Terminal::Impl::pairFor(int fg, int bg) {
+  if (colors < 8) return 0;
+  if (!defaultColors) {
+    if (fg == kDefaultColor) fg = COLOR_WHITE;
+    if (bg == kDefaultColor) bg = COLOR_BLACK;
+  }
+  if (fg == kDefaultColor && bg == kDefaultColor) return 0;
+  auto [it, added] = pairs.try_emplace({fg, bg}, static_cast<int>(pairs.size()) + 1);
+  if (!added) return it->second;
+  if (it->second >= COLOR_PAIRS || init_pair(static_cast<short>(it->second),
+                                             static_cast<short>(fg),
+                                             static_cast<short>(bg)) != OK) {
+    it->second = 0;
+  }
+  return it->second;
+}
+
+// Draws `text` over `span` columns and returns the columns drawn: a cluster
+// whose width this locale sees differently is drawn as a one-column
+// replacement character instead, so rows never shift.
+int Terminal::Impl::putCell(int y, int x, std::string_view text, int span,
+                             const TermStyle& style) {
+  attr_t attrs = (style.bold ? A_BOLD : 0) | (style.reverse ? A_REVERSE : 0) |
+                 (style.underline ? A_UNDERLINE : 0);
+  int pair = pairFor(style.fg, style.bg);
+  std::string ascii;
+  if (charset == Charset::ascii) {
+    ascii = asciiFallback(text);
+    text = ascii;
+  }
+  std::wstring wide = toWide(text);
+  if (wcswidth(wide.c_str(), wide.size()) != span) {
+    wide = charset == Charset::ascii ? L"?" : L"\uFFFD";
+    span = 1;
+  }
+  cchar_t cell;
+  setcchar(&cell, wide.c_str(), attrs, static_cast<short>(pair), nullptr);
+  mvadd_wch(y, x, &cell);
+  return span;
+}
+
+void Terminal::Impl::placeCursor(const Screen& screen) {
+  int want = screen.cursorVisible() ? 1 : 0;
+  if (want != cursor && curs_set(want) != ERR) cursor = want;
+  leaveok(stdscr, want ? FALSE : TRUE);
+  if (want) move(screen.cursorY(), screen.cursorX());
+}
+
+void Terminal::Impl::push(std::vector<Event>& events, std::optional<KeyEvent> key) const {
+  if (!key) return;
+  // An ASCII terminal has no characters beyond ASCII; bytes that look like them are noise.
+  if (charset == Charset::ascii && key->key == Key::rune && key->rune >= 0x80) key->key = Key::other;
+  events.push_back(*key);
+}
+
+Terminal::Terminal() : impl_(std::make_unique<Impl>()) {}
+
+Terminal::~Terminal() { close(); }
+
+sys::Status Terminal::open(Options options) {
+  Impl& t = *impl_;
+  if (t.screen || t.inFd >= 0) return sys::Error("the terminal is already open");
+  auto fail = [&t](sys::Error error) -> sys::Status {
+    t.release();
+    return error;
+  };
+  if (sys::Status opened = t.openTty(); !opened) return fail(opened.error());
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return fail(sys::Error("TERM not set"));
+  sys::Result<Charset> charset = charsetFromEnvironment();
+  if (!charset) return fail(charset.error());
+  termios saved;
+  if (sys::Status mode = t.checkMode(saved); !mode) return fail(mode.error());
+
+  t.chooseLocale(*charset);
+  // Handlers go in before ncurses starts, so it leaves the signals to them.
+  if (sys::Status armed = guard::arm(t.outFd, saved); !armed) return fail(armed.error());
+  t.armed = true;
+  t.out = fdopen(t.outFd, "w");
+  t.in = t.out ? fdopen(t.inFd, "r") : nullptr;
+  if (!t.in) return fail(sys::pathError("open", "/dev/tty", errno));
+  t.screen = newterm(term, t.out, t.in);
+  if (!t.screen) return fail(sys::Error("unknown terminal type " + text::quote(term)));
+  if (capability("cup").empty()) {
+    guard::restore();  // newterm changed the mode; it has written nothing yet
+    return fail(sys::Error("terminal type " + text::quote(term) + " cannot move the cursor"));
+  }
+
+  t.setUpModes();
+  t.setUpColors();
+  t.setUpKeys();
+  bool mouse = options.mouse && !capability("kmous").empty();
+  if (sys::Status set = guard::setRestoreBytes(t.restoreBytes(mouse)); !set) {
+    guard::restore();
+    return fail(set.error());
+  }
+  if (mouse) {
+    mousemask(kMouseEvents, nullptr);
+    mouseinterval(0);
+  }
+  resize();
+  return sys::Ok{};
+}
+
+int Terminal::inputFd() const { return impl_->inFd; }
+
+std::vector<Event> Terminal::readEvents(std::int64_t nowMs) {
+  Impl& t = *impl_;
+  std::vector<Event> events;
+  if (!t.screen) return events;
+  wint_t ch;
+  int got;
+  while ((got = get_wch(&ch)) != ERR) {
+    bool isKeyCode = got == KEY_CODE_YES;
+    if (isKeyCode && ch == KEY_RESIZE) continue;  // sizes come from resize()
+    if (isKeyCode && ch == KEY_MOUSE) {
+      t.push(events, t.decoder.flush());
+      MEVENT m;
+      if (getmouse(&m) != OK) continue;
+      if (auto mouse = decodeMouse(m.x, m.y, m.bstate, nowMs)) events.push_back(*mouse);
+      continue;
+    }
+    t.push(events, t.decoder.feed(isKeyCode, static_cast<int>(ch)));
+  }
+  t.push(events, t.decoder.flush());
+  return events;
+}
+
+ResizeEvent Terminal::resize() {
+  Impl& t = *impl_;
+  if (!t.screen) return {};
+  winsize ws{};
+  if (ioctl(t.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    resize_term(ws.ws_row, ws.ws_col);
+  }
+  t.clearNext = true;
+  return {COLS, LINES};
+}
+
+int Terminal::width() const { return impl_->screen ? COLS : 0; }
+int Terminal::height() const { return impl_->screen ? LINES : 0; }
+
+void Terminal::draw(const Screen& screen) {
+  Impl& t = *impl_;
+  if (!t.screen || t.restored) return;
+  if (t.clearNext) clearok(curscr, TRUE);
+  t.clearNext = false;
+  int w = std::min(screen.width(), COLS), h = std::min(screen.height(), LINES);
+  for (int y = 0; y < h; ++y) {
+    int coveredUntil = 0;  // a wide cluster drawn at x also covers x + 1
+    for (int x = 0; x < w; ++x) {
+      const Cell& cell = screen.at(x, y);
+      if (cell.text.empty() && x < coveredUntil) continue;
+      bool wide = x + 1 < w && screen.at(x + 1, y).text.empty() && !cell.text.empty();
+      TermStyle style = styleFor(cell.fg, cell.bg, t.colors);
+      coveredUntil = x + t.putCell(y, x, cell.text.empty() ? " " : cell.text, wide ? 2 : 1, style);
+    }
+  }
+  t.placeCursor(screen);
+  refresh();
+}
+
+void Terminal::restore() {
+  if (impl_->armed) guard::restore();
+  impl_->restored = true;
+}
+
+void Terminal::close() {
+  restore();
+  impl_->release();
+}
+
+}  // namespace tui
