@@ -15,7 +15,8 @@ namespace cmd {
 namespace {
 
 constexpr const char* blankMessage = "blank value provided. unable to save config, please retry.";
-constexpr const char* invalidMessage = "invalid hostname used. unable to save config, please retry.";
+constexpr const char* invalidMessage =
+    "invalid hostname used. unable to save config, please retry.";
 constexpr const char* duplicateMessage =
     "duplicate hostname used. unable to save config, please retry.";
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,8 +20,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cmd/add.h"
 #include "settings/registry.h"
@@ -159,7 +158,8 @@ Outcome finish(const Child& child) {
   return o;
 }
 
-Outcome runWriter(const Sandbox& box, const std::vector<std::string>& form, const Options& opt = {}) {
+Outcome runWriter(const Sandbox& box, const std::vector<std::string>& form,
+                  const Options& opt = {}) {
   return finish(startWriter(box, form, opt));
 }
 
@@ -175,64 +175,143 @@ std::string savedFile(const std::string& host, const std::string& db, const std:
   return cmd::encodeHostDetails({secret, host, db, user});
 }
 
-// One run of the writer and what it must leave behind.
+// How a run of the writer ends.
+enum class Ends { saved, blank, invalid, duplicate, cannotCreate };
+
+struct Expected {
+  std::string out;
+  std::string fatal;  // the fatal report's message; empty: nothing on standard error
+  int status;
+  std::string logLine;  // the log file's one line after its time pair; empty: no line
+};
+
+// A host name as a log line shows it; the names in these tables need quotes
+// only for spaces.
+std::string logged(const std::string& host) {
+  return host.find(' ') == std::string::npos ? host : "\"" + host + "\"";
+}
+
+Expected expectedFor(Ends ends, const std::string& host, const std::string& fp) {
+  switch (ends) {
+    case Ends::saved:
+      return {"", "", 0, "level=info msg=created file=" + logged(host)};
+    case Ends::blank:
+      return {blankMessage, "", 1,
+              R"(level=warning msg="zero length input value not allowed" add config="empty form")"};
+    case Ends::invalid:
+      return {invalidMessage, "", 1,
+              R"(level=warning msg="path separators in host names not allowed" invalid file=)" +
+                  logged(host)};
+    case Ends::duplicate:
+      return {
+          duplicateMessage, "", 1,
+          R"(level=warning msg="duplicate configuration file names not allowed" duplicate file=)" +
+              logged(host)};
+    case Ends::cannotCreate:
+      return {"", "unable to create file: " + fp, 1, ""};
+  }
+  return {};
+}
+
+// True when the log file holds exactly one entry, `line` after its time pair.
+bool logHoldsOnly(const std::string& log, const std::string& line) {
+  static const std::regex time(
+      R"re(time="\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2})" )re");
+  std::smatch m;
+  return std::regex_search(log, m, time, std::regex_constants::match_continuous) &&
+         log.substr(static_cast<size_t>(m.length())) == line + "\n";
+}
+
+using Step = std::function<void(const Sandbox&)>;
+
+// One run of the writer and what it must leave in the hosts directory.
 struct Case {
   const char* name;
   std::vector<std::string> form;
-  std::function<void(const Sandbox&)> setup;
-  std::string out;
-  const char* fatal;  // the fatal report's message without the path; nullptr: no report
-  int status;
-  std::vector<std::string> entries;  // what the hosts directory then holds
-  std::function<void(const Sandbox&)> check = nullptr;
-  Options options = {};
+  Ends ends;
+  std::vector<std::string> entries;
+  Step setup = nullptr;
+  Step check = nullptr;  // further checks of the disk
+  bool unprivileged = false;
 };
 
 const std::string longName(NAME_MAX + 1, 'h');
 
 std::vector<Case> outcomeCases() {
-  const auto nothing = [](const Sandbox&) {};
+  const std::string pw = password;
   return {
-      {"saved", {"db1", "sales", "ann", password}, nothing, "", nullptr, 0, {"db1"},
+      {"saved",
+       {"db1", "sales", "ann", pw},
+       Ends::saved,
+       {"db1"},
+       nullptr,
        [](const Sandbox& b) {
          EXPECT_EQ(readFile(b.hosts + "/db1"), savedFile("db1", "sales", "ann", password));
        }},
-      {"blank host name", {"", "sales", "ann", password}, nothing, blankMessage, nullptr, 1, {}},
-      {"blank database name", {"db1", "", "ann", password}, nothing, blankMessage, nullptr, 1, {}},
-      {"blank user name", {"db1", "sales", "", password}, nothing, blankMessage, nullptr, 1, {}},
-      {"blank password", {"db1", "sales", "ann", ""}, nothing, blankMessage, nullptr, 1, {}},
-      {"blank after a slash", {"a/b", "sales", "ann", ""}, nothing, blankMessage, nullptr, 1, {}},
-      {"spaces-only host name", {"   ", "sales", "ann", password}, nothing, "", nullptr, 0, {"   "},
+      {"blank host name", {"", "sales", "ann", pw}, Ends::blank, {}},
+      {"blank database name", {"db1", "", "ann", pw}, Ends::blank, {}},
+      {"blank user name", {"db1", "sales", "", pw}, Ends::blank, {}},
+      {"blank password", {"db1", "sales", "ann", ""}, Ends::blank, {}},
+      {"blank comes before the slash check", {"a/b", "sales", "ann", ""}, Ends::blank, {}},
+      {"spaces-only host name",
+       {"   ", "sales", "ann", pw},
+       Ends::saved,
+       {"   "},
+       nullptr,
        [](const Sandbox& b) {
          EXPECT_EQ(readFile(b.hosts + "/   "), savedFile("   ", "sales", "ann", password));
        }},
-      {"duplicate file", {"db1", "sales", "ann", password},
-       [](const Sandbox& b) { writeFile(b.hosts + "/db1", "old"); }, duplicateMessage, nullptr, 1,
-       {"db1"}, [](const Sandbox& b) { EXPECT_EQ(readFile(b.hosts + "/db1"), "old"); }},
-      {"duplicate directory", {"db1", "sales", "ann", password},
-       [](const Sandbox& b) { fs::create_directory(b.hosts + "/db1"); }, duplicateMessage, nullptr,
-       1, {"db1"}, [](const Sandbox& b) { EXPECT_TRUE(fs::is_empty(b.hosts + "/db1")); }},
-      {"dot", {".", "sales", "ann", password}, nothing, duplicateMessage, nullptr, 1, {}},
-      {"dot dot", {"..", "sales", "ann", password}, nothing, duplicateMessage, nullptr, 1, {},
-       [](const Sandbox& b) { EXPECT_EQ(b.rootEntries(), (std::vector<std::string>{"hosts", "logs"})); }},
-      {"name longer than the system allows", {longName, "sales", "ann", password}, nothing,
-       duplicateMessage, nullptr, 1, {}},
-      {"slash", {"a/b", "sales", "ann", password}, nothing, invalidMessage, nullptr, 1, {}},
-      {"slash into an existing subdirectory", {"sub/x", "sales", "ann", password},
-       [](const Sandbox& b) { fs::create_directory(b.hosts + "/sub"); }, invalidMessage, nullptr, 1,
-       {"sub"}, [](const Sandbox& b) { EXPECT_TRUE(fs::is_empty(b.hosts + "/sub")); }},
-      {"dangling link", {"db1", "sales", "ann", password},
+      {"duplicate file",
+       {"db1", "sales", "ann", pw},
+       Ends::duplicate,
+       {"db1"},
+       [](const Sandbox& b) { writeFile(b.hosts + "/db1", "old"); },
+       [](const Sandbox& b) { EXPECT_EQ(readFile(b.hosts + "/db1"), "old"); }},
+      {"duplicate directory",
+       {"db1", "sales", "ann", pw},
+       Ends::duplicate,
+       {"db1"},
+       [](const Sandbox& b) { fs::create_directory(b.hosts + "/db1"); },
+       [](const Sandbox& b) { EXPECT_TRUE(fs::is_empty(b.hosts + "/db1")); }},
+      {"dot", {".", "sales", "ann", pw}, Ends::duplicate, {}},
+      {"dot dot",
+       {"..", "sales", "ann", pw},
+       Ends::duplicate,
+       {},
+       nullptr,
+       [](const Sandbox& b) {
+         EXPECT_EQ(b.rootEntries(), (std::vector<std::string>{"hosts", "logs"}));
+       }},
+      {"name longer than the system allows", {longName, "sales", "ann", pw}, Ends::duplicate, {}},
+      {"slash", {"a/b", "sales", "ann", pw}, Ends::invalid, {}},
+      {"slash into an existing subdirectory",
+       {"sub/x", "sales", "ann", pw},
+       Ends::invalid,
+       {"sub"},
+       [](const Sandbox& b) { fs::create_directory(b.hosts + "/sub"); },
+       [](const Sandbox& b) { EXPECT_TRUE(fs::is_empty(b.hosts + "/sub")); }},
+      {"dangling link",
+       {"db1", "sales", "ann", pw},
+       Ends::duplicate,
+       {"db1"},
        [](const Sandbox& b) { fs::create_symlink(b.root + "/target", b.hosts + "/db1"); },
-       duplicateMessage, nullptr, 1, {"db1"},
        [](const Sandbox& b) {
          EXPECT_EQ(fs::read_symlink(b.hosts + "/db1"), b.root + "/target");
          EXPECT_FALSE(fs::exists(fs::symlink_status(b.root + "/target")));
        }},
-      {"hosts directory missing", {"db1", "sales", "ann", password},
-       [](const Sandbox& b) { fs::remove(b.hosts); }, "", "unable to create file: ", 1, {},
+      {"hosts directory missing",
+       {"db1", "sales", "ann", pw},
+       Ends::cannotCreate,
+       {},
+       [](const Sandbox& b) { fs::remove(b.hosts); },
        [](const Sandbox& b) { EXPECT_FALSE(fs::exists(b.hosts)); }},
-      {"hosts directory not writable", {"db1", "sales", "ann", password}, nothing, "",
-       "unable to create file: ", 1, {}, nullptr, Options{.unprivileged = true}},
+      {"hosts directory not writable",
+       {"db1", "sales", "ann", pw},
+       Ends::cannotCreate,
+       {},
+       nullptr,
+       nullptr,
+       true},
   };
 }
 
@@ -240,18 +319,26 @@ TEST(ConfigWriter, Outcomes) {
   for (const Case& c : outcomeCases()) {
     SCOPED_TRACE(c.name);
     Sandbox box;
-    c.setup(box);
-    Outcome o = runWriter(box, c.form, c.options);
-    EXPECT_EQ(o.out, c.out);
-    if (c.fatal) {
-      EXPECT_TRUE(isFatalReport(o.err, c.fatal + box.hosts + "/" + c.form[0])) << o.err;
-    } else {
+    if (c.setup) c.setup(box);
+    const Expected want = expectedFor(c.ends, c.form[0], box.hosts + "/" + c.form[0]);
+    Outcome o = runWriter(box, c.form, Options{.unprivileged = c.unprivileged});
+    EXPECT_EQ(o.out, want.out);
+    if (want.fatal.empty()) {
       EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_TRUE(isFatalReport(o.err, want.fatal)) << o.err;
     }
-    EXPECT_EQ(o.status, c.status);
-    EXPECT_EQ(o.out.find(password), std::string::npos);
-    EXPECT_EQ(o.err.find(password), std::string::npos);
+    EXPECT_EQ(o.status, want.status);
     EXPECT_EQ(box.hostEntries(), c.entries);
+    const std::string log = readFile(box.logs + "/log");
+    if (want.logLine.empty()) {
+      EXPECT_EQ(log, "");
+    } else {
+      EXPECT_TRUE(logHoldsOnly(log, want.logLine)) << log;
+    }
+    for (const std::string& said : {o.out, o.err, log}) {
+      EXPECT_EQ(said.find(password), std::string::npos);
+    }
     if (c.check) c.check(box);
   }
 }
@@ -283,13 +370,17 @@ TEST(ConfigWriter, JsonEscapes) {
       {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
       {"html characters", "<a>&", "\"\\u003ca\\u003e\\u0026\""},
       {"line feed, return, tab", "\n\r\t", "\"\\n\\r\\t\""},
-      {"other controls", std::string("\x00\x01\x08\x0c\x1f", 5), "\"\\u0000\\u0001\\u0008\\u000c\\u001f\""},
+      {"other controls", std::string("\x00\x01\x08\x0c\x1f", 5),
+       "\"\\u0000\\u0001\\u0008\\u000c\\u001f\""},
       {"escape character", "\x1b[0m", "\"\\u001b[0m\""},
       {"line and paragraph separators", "\u2028\u2029", "\"\\u2028\\u2029\""},
       {"delete unchanged", "\x7f", "\"\x7f\""},
       {"non-ASCII unchanged", "Zürich 東京 😀", "\"Zürich 東京 😀\""},
       {"valid replacement character unchanged", "\uFFFD", "\"\uFFFD\""},
-      {"lone invalid bytes", "a\xff\xc0" "b", "\"a\\ufffd\\ufffdb\""},
+      {"lone invalid bytes",
+       "a\xff\xc0"
+       "b",
+       "\"a\\ufffd\\ufffdb\""},
       {"truncated sequence, byte by byte", "\xe2\x82", "\"\\ufffd\\ufffd\""},
       {"encoded surrogate", "\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
       {"overlong form", "\xc0\xaf", "\"\\ufffd\\ufffd\""},
@@ -322,7 +413,8 @@ TEST(ConfigWriter, RacingSavesOfOneHostLeaveOneWholeFile) {
   std::vector<Child> children;
   for (int i = 0; i < 32; ++i) {
     std::string db = "db" + std::to_string(i);
-    children.push_back(startWriter(box, {"shared", db, "ann", password}, Options{.gate = gate[0], .gateWriter = gate[1]}));
+    children.push_back(startWriter(box, {"shared", db, "ann", password},
+                                   Options{.gate = gate[0], .gateWriter = gate[1]}));
   }
   close(gate[0]);
   close(gate[1]);  // every child reads end of file and starts at once
@@ -345,6 +437,28 @@ TEST(ConfigWriter, RacingSavesOfOneHostLeaveOneWholeFile) {
   EXPECT_EQ(box.hostEntries(), std::vector<std::string>{"shared"});
   EXPECT_EQ(readFile(box.hosts + "/shared"),
             savedFile("shared", "db" + std::to_string(saved), "ann", password));
+
+  // Every run logged one whole line.
+  std::istringstream log(readFile(box.logs + "/log"));
+  int created = 0, duplicates = 0;
+  for (std::string line; std::getline(log, line);) {
+    created += logHoldsOnly(line + "\n", expectedFor(Ends::saved, "shared", "").logLine);
+    duplicates += logHoldsOnly(line + "\n", expectedFor(Ends::duplicate, "shared", "").logLine);
+  }
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(duplicates, 31);
+}
+
+// The log request comes before the message: with no logs directory the
+// logger's complaint on standard output shows which came first.
+TEST(ConfigWriter, RefusalLogsBeforeItsMessage) {
+  Sandbox box;
+  fs::remove(box.logs);
+  writeFile(box.hosts + "/db1", "old");
+  Outcome o = runWriter(box, {"db1", "sales", "ann", password});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "open " + box.logs + "/log: no such file or directory\n" + duplicateMessage);
+  EXPECT_NE(o.err.find("duplicate file=db1"), std::string::npos) << o.err;
 }
 
 }  // namespace
