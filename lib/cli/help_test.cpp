@@ -80,7 +80,7 @@ TEST(HelpScreen, WideNamesSummaryFallbackAndNoOptions) {
   cli::Command root("tool", "", "");
   auto nothing = [](cli::Command&, const std::vector<std::string>&) {};
   cli::Command wide("a-rather-long-name", "Wide", "", nothing);
-  cli::Command plain("go [where]", "Goes somewhere.  ", "", nothing);
+  cli::Command plain("walk [where]", "Goes somewhere.  ", "", nothing);
   root.addCommand(wide);
   root.addCommand(plain);
   EXPECT_EQ(cli::usageText(root),
@@ -89,10 +89,10 @@ TEST(HelpScreen, WideNamesSummaryFallbackAndNoOptions) {
             "\n"
             "Available Commands:\n"
             "  a-rather-long-name Wide\n"
-            "  go                 Goes somewhere.  \n"
+            "  walk               Goes somewhere.  \n"
             "\n"
             "Use \"tool [command] --help\" for more information about a command.\n");
-  EXPECT_EQ(cli::helpScreen(plain), "Goes somewhere.\n\nUsage:\n  tool go [where]\n");
+  EXPECT_EQ(cli::helpScreen(plain), "Goes somewhere.\n\nUsage:\n  tool walk [where]\n");
 }
 
 TEST(HelpScreen, NestedCommandShowsBothUsageLinesAndNoFlagsTwice) {
