@@ -18,6 +18,12 @@ namespace {
 
 const std::string kFormReady = "define database";
 
+e2e::Run commandRun(const std::string& word) {
+  e2e::Run run;
+  run.args = {word};
+  return run;
+}
+
 e2e::Run addRun() {
   e2e::Run run;
   run.args = {"add"};
@@ -119,7 +125,7 @@ TEST(Reliability, KilledWhileStartingLeavesNoPartialConfigFile) {
   std::mt19937 random(54321);
   for (int round = 0; round < 30; ++round) {
     e2e::TempDir home;
-    e2e::PtyProcess load({.args = {"load"}}, home.path());
+    e2e::PtyProcess load(commandRun("load"), home.path());
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     kill(load.pid(), SIGKILL);
     load.wait();
@@ -133,7 +139,7 @@ TEST(Reliability, KilledWhileStartingLeavesNoPartialConfigFile) {
 TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
   e2e::TempDir home;
   // config.toml does not fit: it is absent afterwards, and the run goes on.
-  e2e::Run load{.args = {"load"}};
+  e2e::Run load = commandRun("load");
   load.fileSizeLimit = 64;
   e2e::Outcome out = e2e::run(load, home.path());
   EXPECT_EQ(out.status, 0);
