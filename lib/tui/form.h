@@ -2,14 +2,30 @@
 // frame, as a pure model: it takes events and draws onto a Screen.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "click.h"
 #include "event.h"
+#include "form_layout.h"
 #include "screen.h"
+#include "text_field.h"
 
 namespace tui {
+
+// Palette indexes for each part of the form; kDefaultColor is the terminal's own.
+struct FormColors {
+  int frame = palette::white;        // frame lines, on the terminal's background
+  int title = palette::yellow;       // on the terminal's background
+  int background = palette::gray;    // every cell inside the frame
+  int label = palette::yellow;
+  int fieldText = palette::white;
+  int field = palette::blue;
+  int buttonLabel = palette::white;  // a focused button swaps these two
+  int button = palette::blue;
+};
 
 class Form {
  public:
@@ -18,11 +34,16 @@ class Form {
   // A text field of `width` field cells; a masked field shows one `mask` per code point.
   void addTextField(std::string label, int width, char32_t mask = 0);
   void addButton(std::string label, std::function<void()> action);
+  void setColors(const FormColors& colors) { colors_ = colors; }
+  // Gives a field a text, with the cursor at its end (index < fieldCount()).
+  void setText(int field, std::string text) { fields_[field].setText(std::move(text)); }
 
   // Handles one event; returns true when something changed that must be redrawn.
+  // Ctrl-C is left to the application: the form ignores it.
   bool handle(const Event& event);
 
   // Lays the form out for the screen's size and draws every cell and the cursor.
+  // Remembers the size, so that clicks can be placed until the next draw.
   void draw(Screen& screen);
 
   // The current texts of the text fields, in the order they were added.
@@ -30,6 +51,52 @@ class Form {
 
   // Index of the focused element: fields first, then buttons.
   int focus() const;
+
+  // Field state, for tests and callers that inspect one field (index < fieldCount()).
+  int fieldCount() const { return static_cast<int>(fields_.size()); }
+  int buttonCount() const { return static_cast<int>(buttons_.size()); }
+  const std::string& text(int field) const { return fields_[field].text(); }
+  size_t cursor(int field) const { return fields_[field].cursor(); }
+  size_t viewStart(int field) const { return fields_[field].viewStart(); }
+
+ private:
+  struct Button {
+    std::string label;
+    int labelWidth;
+    std::function<void()> action;
+  };
+
+  int elementCount() const { return fieldCount() + buttonCount(); }
+  bool setFocus(int index);
+  bool handleKey(const KeyEvent& key);
+  bool handleFieldKey(TextField& field, const KeyEvent& key);
+  bool handleRune(TextField& field, const KeyEvent& key);
+  bool handleCtrl(TextField& field, char32_t letter);
+  bool handleMouse(const MouseEvent& mouse);
+  bool clickAt(int x, int y);
+  bool press(int button);
+
+  void layOut(int width, int height);
+  void drawFrame(Screen& screen) const;
+  void drawTitle(Screen& screen) const;
+  void drawField(Screen& screen, int k);
+  void drawButton(Screen& screen, int i) const;
+  void placeCursor(Screen& screen) const;
+
+  std::string title_;
+  int titleWidth_ = 0;
+  std::vector<TextField> fields_;
+  std::vector<Button> buttons_;
+  std::vector<int> fieldWidths_;   // the shape the layout works on
+  std::vector<int> buttonWidths_;
+  int labelColumn_ = 1;            // the widest label plus one
+  int focus_ = 0;
+  FormColors colors_;
+
+  int width_ = 0;  // size of the last draw or resize
+  int height_ = 0;
+  FormGeometry geometry_;
+  ClickTracker clicks_;
 };
 
 }  // namespace tui
