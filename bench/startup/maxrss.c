@@ -1,6 +1,7 @@
 /* maxrss RUNS COMMAND [ARGS...]: runs COMMAND RUNS times, one after another,
    with its standard output on /dev/null, and prints the smallest, median and
-   largest peak resident set size of the runs in KiB, from wait4's rusage.
+   largest peak resident set size of the runs in KiB, then the median count of
+   minor page faults, from wait4's rusage.
 
    A child's peak counts the pages it inherits from this process at fork, so
    this program is linked statically and kept small; measuring the hello
@@ -17,8 +18,9 @@ static int compareLong(const void* a, const void* b) {
   return (x > y) - (x < y);
 }
 
-/* The peak RSS in KiB of one run, or -1 when it could not run or failed. */
-static long runOnce(char** argv) {
+/* The peak RSS in KiB of one run, or -1 when it could not run or failed;
+   *faults gets its minor page faults. */
+static long runOnce(char** argv, long* faults) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -31,6 +33,7 @@ static long runOnce(char** argv) {
   struct rusage usage;
   if (wait4(pid, &status, 0, &usage) != pid) return -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  *faults = usage.ru_minflt;
   return usage.ru_maxrss;
 }
 
@@ -41,16 +44,19 @@ int main(int argc, char** argv) {
   }
   int runs = atoi(argv[1]);
   long* peaks = calloc((size_t)runs, sizeof *peaks);
-  if (peaks == NULL) return 2;
+  long* faults = calloc((size_t)runs, sizeof *faults);
+  if (peaks == NULL || faults == NULL) return 2;
   for (int i = 0; i < runs; ++i) {
-    peaks[i] = runOnce(argv + 2);
+    peaks[i] = runOnce(argv + 2, &faults[i]);
     if (peaks[i] < 0) {
       fprintf(stderr, "maxrss: %s did not run or failed\n", argv[2]);
       return 1;
     }
   }
   qsort(peaks, (size_t)runs, sizeof *peaks, compareLong);
-  printf("%ld %ld %ld\n", peaks[0], peaks[runs / 2], peaks[runs - 1]);
+  qsort(faults, (size_t)runs, sizeof *faults, compareLong);
+  printf("%ld %ld %ld %ld\n", peaks[0], peaks[runs / 2], peaks[runs - 1], faults[runs / 2]);
   free(peaks);
+  free(faults);
   return 0;
 }
