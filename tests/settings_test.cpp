@@ -1,9 +1,8 @@
 // Settings end to end through `load`: the written config.toml, the search for
 // a .config file and the --config option.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -20,9 +19,9 @@ using EnvMap = std::map<std::string, std::optional<std::string>>;
 
 // Unset so that the machine's own environment cannot reach the settings.
 EnvMap cleanEnv(EnvMap extra = {}) {
-  EnvMap env{{"CONFIGHOME", std::nullopt},     {"HOSTSDIRECTORY", std::nullopt},
-             {"LOGSDIRECTORY", std::nullopt},  {"CONFIGDIRECTORY", std::nullopt},
-             {"LOGLEVEL", std::nullopt},       {"LOGFILE", std::nullopt}};
+  EnvMap env{{"CONFIGHOME", std::nullopt},    {"HOSTSDIRECTORY", std::nullopt},
+             {"LOGSDIRECTORY", std::nullopt}, {"CONFIGDIRECTORY", std::nullopt},
+             {"LOGLEVEL", std::nullopt},      {"LOGFILE", std::nullopt}};
   for (auto& [k, v] : extra) env[k] = v;
   return env;
 }
@@ -47,12 +46,9 @@ std::string makeTree(const std::string& home) {
 
 std::string sixLines(const std::string& home, const std::string& loglevel = "debug",
                      const std::string& logfile = "log") {
-  return "configdirectory = \"" + home + "/.pellorin/config\"\n" +
-         "confighome = \".pellorin\"\n" +
-         "hostsdirectory = \"" + home + "/.pellorin/hosts\"\n" +
-         "logfile = \"" + logfile + "\"\n" +
-         "loglevel = \"" + loglevel + "\"\n" +
-         "logsdirectory = \"" + home + "/.pellorin/logs\"\n";
+  return "configdirectory = \"" + home + "/.pellorin/config\"\n" + "confighome = \".pellorin\"\n" +
+         "hostsdirectory = \"" + home + "/.pellorin/hosts\"\n" + "logfile = \"" + logfile + "\"\n" +
+         "loglevel = \"" + loglevel + "\"\n" + "logsdirectory = \"" + home + "/.pellorin/logs\"\n";
 }
 
 class Umask {
@@ -77,8 +73,9 @@ TEST(Settings, FirstRunWritesTheSixLinesAndPrintsNothingMore) {
     EXPECT_EQ(e2e::readFile(file), sixLines(home));
     EXPECT_EQ(e2e::modeOf(file), 0644u & ~mask);
     // Nothing but the file itself appears beside it: no temporary names.
-    EXPECT_EQ(std::distance(fs::directory_iterator(home + "/.pellorin/config"),
-                            fs::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(home + "/.pellorin/config"), fs::directory_iterator()),
+        1);
   }
 }
 
@@ -87,11 +84,15 @@ TEST(Settings, EnvironmentOverridesAreWrittenEscaped) {
   const std::string home = tmp / "home";
   e2e::Outcome r = pellorin(home, {"load"},
                             {{"LOGLEVEL", "say \"hi\""},
-                             {"LOGFILE", "a\\b\tc\x01" "d\x7f" "e\xff"},
+                             {"LOGFILE",
+                              "a\\b\tc\x01"
+                              "d\x7f"
+                              "e\xff"},
                              {"HOSTSDIRECTORY", ""}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(e2e::readFile(home + "/.pellorin/config/config.toml"),
-            sixLines(home, "say \\\"hi\\\"", "a\\\\b\\tc\\u0001d\x7f" "e\xef\xbf\xbd"));
+  EXPECT_EQ(e2e::readFile(home + "/.pellorin/config/config.toml"), sixLines(home, "say \\\"hi\\\"",
+                                                                            "a\\\\b\\tc\\u0001d\x7f"
+                                                                            "e\xef\xbf\xbd"));
 }
 
 TEST(Settings, ConfigTomlIsWrittenOnceAndAgainOnlyWhenRemoved) {
@@ -129,12 +130,16 @@ TEST(Settings, SearchForTheConfigFile) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // content "/": a directory
-    const char* used;                                       // "" when nothing is printed
+    const char* used;                                        // "" when nothing is printed
   } cases[] = {
       {"yaml in any letter case", {{".config.yaml", "LogLevel: info\n"}}, ".config.yaml"},
       {"json before yaml", {{".config.yaml", "a: 1\n"}, {".config.json", "{}"}}, ".config.json"},
-      {"a directory is passed over", {{".config.json", "/"}, {".config.toml", "a = 1\n"}}, ".config.toml"},
-      {"broken json stops the search", {{".config.json", "{\"a\": "}, {".config.yaml", "a: 1\n"}}, ""},
+      {"a directory is passed over",
+       {{".config.json", "/"}, {".config.toml", "a = 1\n"}},
+       ".config.toml"},
+      {"broken json stops the search",
+       {{".config.json", "{\"a\": "}, {".config.yaml", "a: 1\n"}},
+       ""},
       {"ini is used though it sets no key", {{".config.ini", "loglevel = info\n"}}, ".config.ini"},
       {"the written file is not searched", {}, ""},
       {"no name without extension", {{".config", "{}"}, {".config.txt", "{}"}}, ""},

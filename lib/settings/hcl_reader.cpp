@@ -18,7 +18,9 @@ struct Failure {
   std::string text;
 };
 
-enum class Tok { ident, string, number, lbrace, rbrace, lbracket, rbracket, comma, assign, newline, end };
+enum class Tok {
+  ident, string, number, lbrace, rbrace, lbracket, rbracket, comma, assign, newline, end
+};
 
 struct Token {
   Tok kind;
@@ -50,7 +52,8 @@ class Lexer {
     if (s_.compare(at_, 2, "<<") == 0) return heredoc();
     if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) return number();
     if (isIdentStart(c)) return ident();
-    fail(std::string("unexpected character ") + (std::isprint(static_cast<unsigned char>(c)) ? std::string(1, c) : "byte"));
+    fail(std::string("unexpected character ") +
+         (std::isprint(static_cast<unsigned char>(c)) ? std::string(1, c) : "byte"));
   }
 
  private:
@@ -89,8 +92,9 @@ class Lexer {
   Token number() {
     size_t start = at_;
     if (s_[at_] == '-') ++at_;
-    while (at_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[at_])) || s_[at_] == '.' ||
-                               ((s_[at_] == '+' || s_[at_] == '-') && (s_[at_ - 1] | 0x20) == 'e'))) {
+    while (at_ < s_.size() &&
+           (std::isalnum(static_cast<unsigned char>(s_[at_])) || s_[at_] == '.' ||
+            ((s_[at_] == '+' || s_[at_] == '-') && (s_[at_ - 1] | 0x20) == 'e'))) {
       ++at_;
     }
     return {Tok::number, std::string(s_.substr(start, at_ - start)), line_};
@@ -102,7 +106,9 @@ class Lexer {
     for (size_t k = 0; k < n; ++k) {
       char c = s_[at_ + k];
       if (!std::isxdigit(static_cast<unsigned char>(c))) fail("bad \\u escape");
-      v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+      v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                             ? c - '0'
+                                             : (c | 0x20) - 'a' + 10);
     }
     at_ += n;
     return v;
@@ -152,7 +158,8 @@ class Lexer {
     size_t start = at_;
     while (at_ < s_.size() && isIdentChar(s_[at_])) ++at_;
     std::string_view marker = s_.substr(start, at_ - start);
-    if (marker.empty() || at_ >= s_.size() || (s_[at_] != '\n' && s_.compare(at_, 2, "\r\n") != 0)) {
+    if (marker.empty() || at_ >= s_.size() ||
+        (s_[at_] != '\n' && s_.compare(at_, 2, "\r\n") != 0)) {
       fail("bad heredoc marker");
     }
     at_ = s_.find('\n', at_) + 1;

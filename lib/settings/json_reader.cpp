@@ -1,9 +1,8 @@
 // JSON through nlohmann-json's event interface, building our tree directly so
 // that depth is bounded and later duplicate keys win in file order.
 
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "readers.h"
 

@@ -3,18 +3,23 @@
 namespace settings {
 
 const std::vector<std::string>& supportedExtensions() {
-  static const std::vector<std::string> exts{"json", "toml", "yaml",  "yml", "properties", "props",
+  static const std::vector<std::string> exts{"json", "toml", "yaml",   "yml", "properties", "props",
                                              "prop", "hcl",  "dotenv", "env", "ini"};
   return exts;
 }
 
 std::optional<Format> formatForExtension(std::string_view ext) {
-  static const std::pair<std::string_view, Format> table[] = {
-      {"json", Format::json},         {"toml", Format::toml},   {"yaml", Format::yaml},
-      {"yml", Format::yaml},          {"properties", Format::properties},
-      {"props", Format::properties},  {"prop", Format::properties},
-      {"hcl", Format::hcl},           {"dotenv", Format::dotenv},
-      {"env", Format::dotenv},        {"ini", Format::ini}};
+  static const std::pair<std::string_view, Format> table[] = {{"json", Format::json},
+                                                              {"toml", Format::toml},
+                                                              {"yaml", Format::yaml},
+                                                              {"yml", Format::yaml},
+                                                              {"properties", Format::properties},
+                                                              {"props", Format::properties},
+                                                              {"prop", Format::properties},
+                                                              {"hcl", Format::hcl},
+                                                              {"dotenv", Format::dotenv},
+                                                              {"env", Format::dotenv},
+                                                              {"ini", Format::ini}};
   for (const auto& [name, format] : table) {
     if (name == ext) return format;
   }

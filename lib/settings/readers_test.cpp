@@ -158,8 +158,8 @@ TEST(Readers, EmptyDocuments) {
   // Every format but JSON reads an empty file as no settings.
   EXPECT_FALSE(readJson("").ok());
   EXPECT_TRUE(readJson("null").ok());
-  for (Format f : {Format::toml, Format::yaml, Format::properties, Format::hcl, Format::dotenv,
-                   Format::ini}) {
+  for (Format f :
+       {Format::toml, Format::yaml, Format::properties, Format::hcl, Format::dotenv, Format::ini}) {
     sys::Result<Table> t = parseConfig(f, "");
     ASSERT_TRUE(t.ok());
     EXPECT_TRUE(t->empty());
@@ -208,8 +208,9 @@ TEST(Readers, NumbersAtTheEdges) {
 }
 
 TEST(Readers, HclRejectsWhatItDoesNotKnow) {
-  for (const char* bad : {"a = b", "a = 1 b = 2", "a = \"x", "a = <<EOF\nno end\n", "a = [1 2]",
-                          "a = \"\\q\"", "= 1", "a {", "}", "a = 1e", "/* open", "a = \"\\uD800\""}) {
+  for (const char* bad :
+       {"a = b", "a = 1 b = 2", "a = \"x", "a = <<EOF\nno end\n", "a = [1 2]", "a = \"\\q\"", "= 1",
+        "a {", "}", "a = 1e", "/* open", "a = \"\\uD800\""}) {
     EXPECT_FALSE(readHcl(bad).ok()) << bad;
   }
 }
@@ -237,7 +238,7 @@ TEST(Readers, PropertiesEdgeForms) {
 }
 
 TEST(Readers, FormatsByExtension) {
-  const char* order[] = {"json", "toml", "yaml", "yml",    "properties", "props",
+  const char* order[] = {"json", "toml", "yaml",   "yml", "properties", "props",
                          "prop", "hcl",  "dotenv", "env", "ini"};
   ASSERT_EQ(supportedExtensions().size(), std::size(order));
   for (size_t i = 0; i < std::size(order); ++i) {

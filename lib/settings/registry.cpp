@@ -157,7 +157,8 @@ sys::Status Registry::writeNewFile(const std::string& path) const {
     return sys::Error{path + ": " + sys::errnoText(EEXIST), EEXIST};
   }
   std::string ext = extensionOf(path);
-  if (!formatForExtension(ext)) return sys::Error{path + ": unsupported config type \"" + ext + "\""};
+  if (!formatForExtension(ext))
+    return sys::Error{path + ": unsupported config type \"" + ext + "\""};
   if (ext != "toml") return sys::Error{path + ": writing " + ext + " files is not supported"};
   std::map<std::string, std::string> entries;
   for (const std::string& key : allKeys()) entries[key] = getString(key);

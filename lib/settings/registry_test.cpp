@@ -114,10 +114,12 @@ TEST(Registry, NullInTheFileFallsBackToTheDefault) {
 TEST(Registry, SearchOrderAndFailures) {
   struct {
     std::vector<std::pair<std::string, std::string>> files;  // "" content: a directory
-    const char* used;                                       // "" when none is found
+    const char* used;                                        // "" when none is found
     bool ok;
   } cases[] = {
-      {{{".config.yaml", "loglevel: y"}, {".config.json", R"({"loglevel":"j"})"}}, ".config.json", true},
+      {{{".config.yaml", "loglevel: y"}, {".config.json", R"({"loglevel":"j"})"}},
+       ".config.json",
+       true},
       {{{".config.json", ""}, {".config.toml", "loglevel = 't'"}}, ".config.toml", true},
       {{{".config.json", "{broken"}, {".config.yaml", "loglevel: y"}}, ".config.json", false},
       {{{".config.ini", "loglevel = i"}}, ".config.ini", true},
@@ -183,8 +185,9 @@ TEST(Registry, UnknownWorkingDirectoryPrintsTwoLinesAndAddsTheEmptyPath) {
   r.addConfigPath("relative");
   r.addConfigPath("/abs");  // absolute paths need no working directory
   ASSERT_EQ(chdir(cwd), 0);
-  std::regex two("ERROR \\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} Couldn't discover absolute path\n"
-                 "ERROR \\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} getcwd: no such file or directory\n");
+  std::regex two(
+      "ERROR \\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} Couldn't discover absolute path\n"
+      "ERROR \\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} getcwd: no such file or directory\n");
   EXPECT_TRUE(std::regex_match(out.str(), two)) << out.str();
   EXPECT_EQ(r.configPaths(), (std::vector<std::string>{"", "/abs"}));
 }
@@ -223,7 +226,8 @@ TEST(Registry, NamedFile) {
   r.setConfigFile(dir / "bad.toml");
   sys::Status st = r.readInConfig();
   ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().text.rfind(dir / "bad.toml: not valid toml: line 1", 0), 0u) << st.error().text;
+  EXPECT_EQ(st.error().text.rfind(dir / "bad.toml: not valid toml: line 1", 0), 0u)
+      << st.error().text;
 }
 
 TEST(Registry, WriteNewFile) {

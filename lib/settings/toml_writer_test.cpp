@@ -1,10 +1,10 @@
 #include "settings/toml_writer.h"
 
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 
 #include <algorithm>
 #include <random>
-#include <toml++/toml.h>
 
 #include "text/utf8.h"
 
@@ -22,16 +22,19 @@ TEST(TomlWriter, BasicStringEscapes) {
       {std::string("\0\x01\x1b\x1f", 4), "\"\\u0000\\u0001\\u001B\\u001F\""},
       {"\x7f", "\"\x7f\""},
       {"\xc3\xa9\xf0\x9f\x98\x80", "\"\xc3\xa9\xf0\x9f\x98\x80\""},
-      {"a\xff" "b\xc3", "\"a\xef\xbf\xbd" "b\xef\xbf\xbd\""},
+      {"a\xff"
+       "b\xc3",
+       "\"a\xef\xbf\xbd"
+       "b\xef\xbf\xbd\""},
       {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // a surrogate, byte by byte
   };
   for (const auto& c : cases) EXPECT_EQ(tomlBasicString(c.in), c.want);
 }
 
 TEST(TomlWriter, LinesInByteOrder) {
-  std::map<std::string, std::string> entries{
-      {"loglevel", "debug"}, {"b.c", "x"}, {"configdirectory", "/d"}, {"\xc3\xa9", "e"},
-      {"with space", "s"}, {"Z", "upper"}};
+  std::map<std::string, std::string> entries{{"loglevel", "debug"},     {"b.c", "x"},
+                                             {"configdirectory", "/d"}, {"\xc3\xa9", "e"},
+                                             {"with space", "s"},       {"Z", "upper"}};
   EXPECT_EQ(encodeToml(entries),
             "Z = \"upper\"\n"
             "b.c = \"x\"\n"

@@ -56,7 +56,7 @@ TEST(Value, PathsStepThroughNestedTables) {
   EXPECT_NE(findPath(t, "a")->table(), nullptr);
   EXPECT_EQ(findPath(t, "a.missing"), nullptr);
   EXPECT_EQ(findPath(t, "top.below"), nullptr);  // a leaf has nothing below it
-  setPath(t, {"top", "below"}, Value("z"));     // ...until a table replaces it
+  setPath(t, {"top", "below"}, Value("z"));      // ...until a table replaces it
   EXPECT_EQ(toText(*findPath(t, "top.below")), "z");
 
   std::vector<std::string> keys;

@@ -25,8 +25,8 @@ struct Case {
   const char* want;   // "loglevel,logfile"
 };
 
-const char* const kKeys[] = {"CONFIGHOME", "HOSTSDIRECTORY", "LOGSDIRECTORY",
-                             "CONFIGDIRECTORY", "LOGLEVEL", "LOGFILE"};
+const char* const kKeys[] = {"CONFIGHOME",      "HOSTSDIRECTORY", "LOGSDIRECTORY",
+                             "CONFIGDIRECTORY", "LOGLEVEL",       "LOGFILE"};
 
 // Runs in the child: initConfig, then the reads on standard error.
 void readAfterInit(const std::string& home, const Case& c) {
@@ -48,15 +48,31 @@ TEST(InitConfigDeathTest, ReadsAfterInit) {
   const Case cases[] = {
       {"defaults", {}, {}, "", "debug,log"},
       {"yaml in any case", {{".config.yaml", "LogLevel: info\n"}}, {}, "", "info,log"},
-      {"environment over file", {{".config.yaml", "loglevel: info\n"}}, {{"LOGLEVEL", "warn"}}, "", "warn,log"},
+      {"environment over file",
+       {{".config.yaml", "loglevel: info\n"}},
+       {{"LOGLEVEL", "warn"}},
+       "",
+       "warn,log"},
       {"empty variable passed over", {}, {{"LOGLEVEL", ""}}, "", "debug,log"},
       {"ini sets no key", {{".config.ini", "loglevel = info\n"}}, {}, "", "debug,log"},
       {"a number reads as text", {{".config.json", "{\"loglevel\": 3}"}}, {}, "", "3,log"},
       {"null gives the default", {{".config.json", "{\"loglevel\": null}"}}, {}, "", "debug,log"},
       {"empty text in a file counts", {{".config.toml", "logfile = \"\"\n"}}, {}, "", "debug,"},
-      {"broken file, defaults", {{".config.json", "{"}, {".config.yaml", "loglevel: info\n"}}, {}, "", "debug,log"},
-      {"named file", {{"named.hcl", "loglevel = \"info\"\nlogfile = \"f\"\n"}}, {{"LOGFILE", "env"}}, "named.hcl", "info,env"},
-      {"named file over the searched one", {{"n.env", "LOGLEVEL=named\n"}, {".config.json", "{\"loglevel\": \"s\"}"}}, {}, "n.env", "named,log"},
+      {"broken file, defaults",
+       {{".config.json", "{"}, {".config.yaml", "loglevel: info\n"}},
+       {},
+       "",
+       "debug,log"},
+      {"named file",
+       {{"named.hcl", "loglevel = \"info\"\nlogfile = \"f\"\n"}},
+       {{"LOGFILE", "env"}},
+       "named.hcl",
+       "info,env"},
+      {"named file over the searched one",
+       {{"n.env", "LOGLEVEL=named\n"}, {".config.json", "{\"loglevel\": \"s\"}"}},
+       {},
+       "n.env",
+       "named,log"},
   };
   for (const Case& c : cases) {
     std::string tmpl = (fs::temp_directory_path() / "initconfig-XXXXXX").string();
