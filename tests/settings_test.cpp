@@ -108,6 +108,21 @@ TEST(Settings, ConfigTomlIsWrittenOnceAndAgainOnlyWhenRemoved) {
   EXPECT_EQ(e2e::readFile(file), sixLines(home, "info"));
 }
 
+TEST(Settings, ConfigTomlIsCompleteOrAbsent) {
+  e2e::TempDir tmp;
+  const std::string home = tmp / "home";
+  e2e::Run how;
+  how.args = {"load"};
+  how.env = cleanEnv();
+  how.fileSizeLimit = 40;  // the write fails part way
+  e2e::Outcome r = e2e::run(how, home);
+  EXPECT_EQ(r.out, "load called\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(home + "/.pellorin/config"),
+                          fs::directory_iterator()),
+            0);
+}
+
 TEST(Settings, ConfigTomlInTheWayIsPassedOverSilently) {
   e2e::TempDir tmp;
   const std::string home = tmp / "home";
