@@ -80,7 +80,7 @@ std::string temporaryName(const std::string& dir) {
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2],
                 bytes[3], bytes[4], bytes[5]);
-  return dir + "/.pellorin-partial-" + suffix;
+  return dir + "/.partial-" + suffix;
 }
 
 }  // namespace
