@@ -65,14 +65,18 @@ void onSignal(int sig) {
   errno = savedErrno;
 }
 
+// An ending signal the process was told to ignore (nohup, a background job)
+// stays ignored.
 template <size_t N>
-bool install(const std::array<int, N>& signals) {
+bool install(const std::array<int, N>& signals, bool keepIgnored) {
   struct sigaction action {};
   action.sa_handler = onSignal;
   action.sa_flags = SA_RESTART;  // interrupted reads inside ncurses carry on
   sigfillset(&action.sa_mask);
   for (int sig : signals) {
-    if (sigaction(sig, &action, &state.previous[sig]) != 0) return false;
+    if (sigaction(sig, nullptr, &state.previous[sig]) != 0) return false;
+    if (keepIgnored && state.previous[sig].sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, &action, nullptr) != 0) return false;
     state.installed[sig] = true;
   }
   return true;
@@ -131,7 +135,7 @@ sys::Status arm(int fd, const termios& mode) {
   // ncurses may install its own SIGTSTP handler; the one before it comes back.
   sigaction(SIGTSTP, nullptr, &state.previous[SIGTSTP]);
   state.installed[SIGTSTP] = true;
-  if (!install(endingSignals) || !install(crashSignals) || !install(winch)) {
+  if (!install(endingSignals, true) || !install(crashSignals, false) || !install(winch, false)) {
     int err = errno;
     disarm();
     return sys::Error("sigaction: " + sys::errnoText(err), err, "sigaction");

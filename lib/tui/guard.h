@@ -16,8 +16,8 @@ namespace tui::guard {
 std::string withoutPadding(std::string_view capability);
 
 // Makes the terminal on `fd` restorable to `mode` and installs the signal
-// handlers: SIGTERM, SIGHUP and SIGINT restore it and end the process with
-// status 128 + the signal; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGQUIT
+// handlers: SIGTERM, SIGHUP and SIGINT (unless ignored) restore it and end the
+// process with status 128 + the signal; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGQUIT
 // restore it and then take their default action; SIGWINCH makes resizeFd()
 // readable. The handlers found for these and for SIGTSTP are put back by
 // disarm(). Fails when another terminal is armed or a handler cannot be set.

@@ -59,9 +59,12 @@ class GuardPty : public ::testing::Test {
 
   // Runs `body` in a child that has armed the guard and put the pty into raw
   // mode; returns its wait status.
-  int inChild(const std::function<void()>& body) {
+  int inChild(const std::function<void()>& body, const std::function<void()>& before = [] {}) {
     pid_t pid = fork();
     if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);  // the runtime's own crash messages
+      before();
       if (!arm(slave_, cooked_) || !setRestoreBytes("<restored>")) _exit(90);
       tcsetattr(slave_, TCSANOW, &raw_);
       body();
@@ -106,6 +109,16 @@ TEST_F(GuardPty, EndingSignalsRestoreAndExitWith128PlusSignal) {
     EXPECT_EQ(received(), "<restored>");
     EXPECT_TRUE(cooked());
   }
+}
+
+TEST_F(GuardPty, AnIgnoredEndingSignalStaysIgnored) {
+  int status = inChild([] {
+    raise(SIGHUP);
+    _exit(7);
+  }, [] { signal(SIGHUP, SIG_IGN); });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(received(), "");
 }
 
 void throwSomething() { throw 42; }

@@ -40,21 +40,27 @@ constexpr std::array<KeyCodeName, 17> keyCodes = {{
     {KEY_SELECT, Key::end},
 }};
 
+// What a report bit stands for: a press, a release, or both (ncurses joins
+// a press and a release that it reads together into a click).
 struct MouseBit {
   mmask_t bit;
   MouseButton button;
   bool press;
+  bool release;
 };
 
-constexpr std::array<MouseBit, 8> mouseBits = {{
-    {BUTTON1_PRESSED, MouseButton::left, true},
-    {BUTTON1_RELEASED, MouseButton::left, false},
-    {BUTTON2_PRESSED, MouseButton::middle, true},
-    {BUTTON2_RELEASED, MouseButton::middle, false},
-    {BUTTON3_PRESSED, MouseButton::right, true},
-    {BUTTON3_RELEASED, MouseButton::right, false},
-    {BUTTON4_PRESSED, MouseButton::wheelUp, true},
-    {BUTTON5_PRESSED, MouseButton::wheelDown, true},
+constexpr std::array<MouseBit, 11> mouseBits = {{
+    {BUTTON1_PRESSED, MouseButton::left, true, false},
+    {BUTTON1_RELEASED, MouseButton::left, false, true},
+    {BUTTON1_CLICKED, MouseButton::left, true, true},
+    {BUTTON2_PRESSED, MouseButton::middle, true, false},
+    {BUTTON2_RELEASED, MouseButton::middle, false, true},
+    {BUTTON2_CLICKED, MouseButton::middle, true, true},
+    {BUTTON3_PRESSED, MouseButton::right, true, false},
+    {BUTTON3_RELEASED, MouseButton::right, false, true},
+    {BUTTON3_CLICKED, MouseButton::right, true, true},
+    {BUTTON4_PRESSED, MouseButton::wheelUp, true, false},
+    {BUTTON5_PRESSED, MouseButton::wheelDown, true, false},
 }};
 
 }  // namespace
@@ -107,12 +113,17 @@ KeyEvent KeyDecoder::decodeKeyCode(int code) const {
   return {Key::other};
 }
 
-std::optional<MouseEvent> decodeMouse(int x, int y, std::uint64_t bstate, std::int64_t timeMs) {
+std::vector<MouseEvent> decodeMouse(int x, int y, std::uint64_t bstate, std::int64_t timeMs) {
+  std::vector<MouseEvent> events;
   for (const MouseBit& b : mouseBits) {
-    if (bstate & b.bit) return MouseEvent{x, y, b.button, b.press, timeMs};
+    if (!(bstate & b.bit)) continue;
+    if (b.press) events.push_back({x, y, b.button, true, timeMs});
+    if (b.release) events.push_back({x, y, b.button, false, timeMs});
   }
-  if (bstate & REPORT_MOUSE_POSITION) return MouseEvent{x, y, MouseButton::none, true, timeMs};
-  return std::nullopt;
+  if (events.empty() && (bstate & REPORT_MOUSE_POSITION)) {
+    events.push_back({x, y, MouseButton::none, true, timeMs});
+  }
+  return events;
 }
 
 }  // namespace tui

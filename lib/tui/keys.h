@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "event.h"
 
@@ -37,8 +38,9 @@ class KeyDecoder {
   bool escapeHeld_ = false;
 };
 
-// One mouse report (MEVENT x, y and bstate) read at `timeMs`; nullopt for
-// reports that carry no button change the toolkit knows.
-std::optional<MouseEvent> decodeMouse(int x, int y, std::uint64_t bstate, std::int64_t timeMs);
+// One mouse report (MEVENT x, y and bstate) read at `timeMs`, as presses and
+// releases in that order; a click (a press and release read together) gives
+// both. Empty for reports that carry nothing the toolkit knows.
+std::vector<MouseEvent> decodeMouse(int x, int y, std::uint64_t bstate, std::int64_t timeMs);
 
 }  // namespace tui

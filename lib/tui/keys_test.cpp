@@ -95,25 +95,34 @@ TEST(KeyDecoder, TurnsCodesIntoKeys) {
   }
 }
 
-TEST(DecodeMouse, PressesReleasesAndWheel) {
-  auto left = decodeMouse(3, 10, BUTTON1_PRESSED, 1234);
-  ASSERT_TRUE(left);
-  EXPECT_EQ(left->x, 3);
-  EXPECT_EQ(left->y, 10);
-  EXPECT_EQ(left->button, MouseButton::left);
-  EXPECT_TRUE(left->press);
-  EXPECT_EQ(left->timeMs, 1234);
-
-  auto up = decodeMouse(0, 0, BUTTON1_RELEASED, 0);
-  ASSERT_TRUE(up);
-  EXPECT_EQ(up->button, MouseButton::left);
-  EXPECT_FALSE(up->press);
-
-  EXPECT_EQ(decodeMouse(0, 0, BUTTON3_PRESSED, 0)->button, MouseButton::right);
-  EXPECT_EQ(decodeMouse(0, 0, BUTTON2_RELEASED, 0)->button, MouseButton::middle);
-  EXPECT_EQ(decodeMouse(0, 0, BUTTON4_PRESSED, 0)->button, MouseButton::wheelUp);
-  EXPECT_EQ(decodeMouse(0, 0, BUTTON5_PRESSED, 0)->button, MouseButton::wheelDown);
-  EXPECT_FALSE(decodeMouse(0, 0, 0, 0));
+TEST(DecodeMouse, PressesReleasesClicksAndWheel) {
+  struct MouseCase {
+    const char* name;
+    mmask_t bstate;
+    std::vector<std::pair<MouseButton, bool>> want;  // button, press
+  };
+  const MouseCase cases[] = {
+      {"left press", BUTTON1_PRESSED, {{MouseButton::left, true}}},
+      {"left release", BUTTON1_RELEASED, {{MouseButton::left, false}}},
+      {"left click", BUTTON1_CLICKED, {{MouseButton::left, true}, {MouseButton::left, false}}},
+      {"middle release", BUTTON2_RELEASED, {{MouseButton::middle, false}}},
+      {"right click", BUTTON3_CLICKED, {{MouseButton::right, true}, {MouseButton::right, false}}},
+      {"wheel up", BUTTON4_PRESSED, {{MouseButton::wheelUp, true}}},
+      {"wheel down", BUTTON5_PRESSED, {{MouseButton::wheelDown, true}}},
+      {"nothing", 0, {}},
+  };
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MouseEvent> got = decodeMouse(3, 10, c.bstate, 1234);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].button, c.want[i].first);
+      EXPECT_EQ(got[i].press, c.want[i].second);
+      EXPECT_EQ(got[i].x, 3);
+      EXPECT_EQ(got[i].y, 10);
+      EXPECT_EQ(got[i].timeMs, 1234);
+    }
+  }
 }
 
 }  // namespace

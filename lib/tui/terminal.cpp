@@ -38,8 +38,11 @@ constexpr int kEscapeDelayMs = 25;
 // Every mouse reporting mode ncurses may have switched on.
 constexpr const char* kMouseOff = "\033[?1006l\033[?1015l\033[?1003l\033[?1002l\033[?1000l";
 
-constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED |
-                                 BUTTON2_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED |
+// Clicks too: ncurses joins a press and a release it reads at once into a
+// click and drops the press unless clicks are asked for.
+constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED |
+                                 BUTTON2_PRESSED | BUTTON2_RELEASED | BUTTON2_CLICKED |
+                                 BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON3_CLICKED |
                                  BUTTON4_PRESSED | BUTTON5_PRESSED;
 
 // Sequences common terminals send for Home and End whatever TERM says (tmux
@@ -349,7 +352,7 @@ std::vector<Event> Terminal::readEvents(std::int64_t nowMs) {
       t.push(events, t.decoder.flush());
       MEVENT m;
       if (getmouse(&m) != OK) continue;
-      if (auto mouse = decodeMouse(m.x, m.y, m.bstate, nowMs)) events.push_back(*mouse);
+      for (const MouseEvent& e : decodeMouse(m.x, m.y, m.bstate, nowMs)) events.push_back(e);
       continue;
     }
     t.push(events, t.decoder.feed(isKeyCode, static_cast<int>(ch)));

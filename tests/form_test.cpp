@@ -1,0 +1,411 @@
+// The host definition form in a real terminal emulator: tmux runs `pellorin
+// add` in a detached pane; keys and mouse bytes go in with send-keys, the
+// screen comes back with capture-pane. Every wait polls with a deadline.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Env = std::map<std::string, std::string>;
+
+const std::string kScreen80x24 =
+    "╔define database═══════════════════════════════════════════════════════════════╗\n"
+    "║                                                                              ║\n"
+    "║ hostname                                                                     ║\n"
+    "║                                                                              ║\n"
+    "║ databaseName                                                                 ║\n"
+    "║                                                                              ║\n"
+    "║ username                                                                     ║\n"
+    "║                                                                              ║\n"
+    "║ password                                                                     ║\n"
+    "║                                                                              ║\n"
+    "║   Save     Quit                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "║                                                                              ║\n"
+    "╚══════════════════════════════════════════════════════════════════════════════╝\n";
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Runs a program found in PATH with standard input on /dev/null and returns
+// its standard output.
+std::string runTool(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    unsetenv("TMUX");  // the suite itself may run inside tmux
+    setenv("LANG", "C.UTF-8", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  waitpid(pid, nullptr, 0);
+  return text;
+}
+
+bool eventually(const std::function<bool()>& done, int timeoutMs = 10000) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+    out += ' ';
+  }
+  return out;
+}
+
+// `pellorin add` in a tmux pane of its own server. The pane runs a small
+// script that starts the binary with exactly `env` (plus HOME), records its
+// pid and exit status, and then keeps the pane open on a cooked terminal.
+class FormPane {
+ public:
+  explicit FormPane(const Env& env = {}, int width = 80, int height = 24)
+      : socket_(dir_ / "tmux.sock") {
+    Env all = {{"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"},
+                                              {"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"},
+                                              {"HOME", home()}};
+    for (const auto& [k, v] : env) all[k] = v;
+    std::string script = "env -i";
+    for (const auto& [k, v] : all) script += " '" + k + "=" + v + "'";
+    script += std::string(" '") + PELLORIN_BINARY + "' add 2>'" + (dir_ / "stderr") + "' &\n";
+    script += "echo $! >'" + (dir_ / "pid") + "'\n";
+    script += "wait $!\n";
+    script += "echo $? >'" + (dir_ / "status") + "'\n";
+    script += "exec cat >/dev/null\n";
+    e2e::writeFile(dir_ / "run.sh", script);
+    tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
+          "/bin/sh " + (dir_ / "run.sh")});
+  }
+  ~FormPane() { tmux({"kill-server"}); }
+
+  std::string home() const { return dir_ / "home"; }
+  std::string hosts() const { return dir_ / "home/.pellorin/hosts"; }
+
+  std::string tmux(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"tmux", "-u", "-f", "/dev/null", "-S", socket_});
+    return runTool(args);
+  }
+  std::string screen() const { return tmux({"capture-pane", "-p"}); }
+  std::vector<std::string> colorRows() const {
+    std::vector<std::string> rows;
+    std::istringstream in(tmux({"capture-pane", "-p", "-e"}));
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+  }
+  std::string row(int y) const {
+    std::istringstream in(screen());
+    std::string line;
+    for (int i = 0; i <= y && std::getline(in, line); ++i) {
+    }
+    return line;
+  }
+  std::string display(const std::string& format) const {
+    std::string out = tmux({"display-message", "-p", format});
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  void keys(const std::vector<std::string>& names) const {
+    std::vector<std::string> args = {"send-keys"};
+    args.insert(args.end(), names.begin(), names.end());
+    tmux(args);
+  }
+  void type(const std::string& text) const { tmux({"send-keys", "-l", text}); }
+  void bytes(const std::string& raw) const {
+    std::vector<std::string> args = {"send-keys", "-H"};
+    std::istringstream in(hex(raw));
+    for (std::string b; in >> b;) args.push_back(b);
+    tmux(args);
+  }
+  // A left click as an SGR mouse report (columns and rows from 0).
+  void click(int x, int y) const {
+    std::string at = std::to_string(x + 1) + ";" + std::to_string(y + 1);
+    bytes("\033[<0;" + at + "M\033[<0;" + at + "m");
+  }
+  void resize(int width, int height) const {
+    tmux({"resize-window", "-x", std::to_string(width), "-y", std::to_string(height)});
+  }
+
+  bool waitForForm() const {
+    return eventually([&] { return row(0).find("define database") != std::string::npos; });
+  }
+  bool waitForRow(int y, const std::string& needle) const {
+    return eventually([&] { return row(y).find(needle) != std::string::npos; });
+  }
+  // The exit status of `pellorin add`, or nullopt when it did not end in time.
+  std::optional<int> status() const {
+    std::string s;
+    if (!eventually([&] { return !(s = e2e::readFile(dir_ / "status")).empty(); })) return {};
+    return std::stoi(s);
+  }
+  pid_t pid() const {
+    std::string s;
+    eventually([&] { return !(s = e2e::readFile(dir_ / "pid")).empty(); });
+    return s.empty() ? -1 : std::stoi(s);
+  }
+  std::string err() const { return e2e::readFile(dir_ / "stderr"); }
+
+  // After the run: the normal screen is back, blank as the script left it,
+  // and the terminal echoes typed lines again (its mode was put back).
+  void expectRestored() const {
+    EXPECT_EQ(display("#{alternate_on}"), "0");
+    std::string blank = screen();
+    EXPECT_EQ(blank.find_first_not_of("\n "), std::string::npos) << blank;
+    type("echoed");
+    EXPECT_TRUE(waitForRow(0, "echoed")) << screen();
+  }
+
+ private:
+  e2e::TempDir dir_;
+  std::string socket_;
+};
+
+bool noHostFiles(const FormPane& pane) {
+  std::string listing = runTool({"ls", "-A", pane.hosts()});
+  return listing.empty();
+}
+
+TEST(Form, DrawsTheWholeFormAt80x24WithTheFocusOnHostname) {
+  FormPane pane;
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  ASSERT_TRUE(eventually([&] { return pane.screen() == kScreen80x24; })) << pane.screen();
+  EXPECT_EQ(pane.display("#{alternate_on} #{cursor_flag} #{cursor_x},#{cursor_y}"), "1 1 15,2");
+
+  // The colours: yellow title and labels, white frame, gray inside, blue fields.
+  std::vector<std::string> rows = pane.colorRows();
+  ASSERT_GE(rows.size(), 11u);
+  EXPECT_NE(rows[0].find("\033[97m╔\033[93mdefine database\033[97m═"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[2].find("\033[100m \033[93mhostname"), std::string::npos) << rows[2];
+  EXPECT_NE(rows[2].find("\033[104m" + repeat(" ", 63)), std::string::npos) << rows[2];
+  EXPECT_NE(rows[10].find("\033[104m  Save  "), std::string::npos) << rows[10];
+  EXPECT_EQ(pane.err(), "");
+}
+
+TEST(Form, SaveHandsTheTypedValuesToTheWriterAfterRestoringTheTerminal) {
+  FormPane pane;
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.type("db1.example");
+  pane.keys({"Tab"});
+  pane.type("orders [eu]");
+  pane.keys({"Tab"});
+  pane.type("ann");
+  pane.keys({"Tab"});
+  pane.type("pä\"ss");
+  ASSERT_TRUE(pane.waitForRow(8, "password     *****")) << pane.screen();
+  EXPECT_NE(pane.row(4).find("orders [eu]"), std::string::npos) << pane.screen();
+  pane.keys({"Tab", "Enter"});
+
+  ASSERT_EQ(pane.status(), 0) << pane.screen();
+  EXPECT_EQ(e2e::readFile(pane.hosts() + "/db1.example"),
+            "{\n \"secret\": \"pä\\\"ss\",\n \"hostname\": \"db1.example\",\n"
+            " \"databaseName\": \"orders [eu]\",\n \"username\": \"ann\"\n}");
+  EXPECT_EQ(pane.err(), "");
+  pane.expectRestored();
+}
+
+TEST(Form, QuitAndCtrlCSaveNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    int status;
+  };
+  const Case cases[] = {
+      {"Quit", {"Tab", "Tab", "Enter"}, 0},  // from password: Save, Quit
+      {"Ctrl-C", {"C-c"}, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormPane pane;
+    ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+    for (const char* text : {"db1", "orders", "ann"}) {
+      pane.type(text);
+      pane.keys({"Tab"});
+    }
+    pane.type("pw");
+    ASSERT_TRUE(pane.waitForRow(8, "**")) << pane.screen();
+    pane.keys(c.keys);
+    ASSERT_EQ(pane.status(), c.status) << pane.screen();
+    EXPECT_TRUE(noHostFiles(pane));
+    EXPECT_EQ(pane.err(), "");
+    pane.expectRestored();
+  }
+}
+
+TEST(Form, WindowSizeChangesRedrawAtTheNewSize) {
+  FormPane pane;
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.resize(60, 20);
+  std::string top = "╔define database" + repeat("═", 43) + "╗";
+  std::string bottom = "╚" + repeat("═", 58) + "╝";
+  EXPECT_TRUE(pane.waitForRow(19, bottom)) << pane.screen();
+  EXPECT_EQ(pane.row(0), top);
+  EXPECT_EQ(pane.display("#{cursor_x},#{cursor_y}"), "15,2");
+
+  // A burst of changes ends drawn at the last size.
+  pane.resize(70, 22);
+  pane.resize(50, 15);
+  EXPECT_TRUE(pane.waitForRow(14, "╚" + repeat("═", 48) + "╝")) << pane.screen();
+  EXPECT_EQ(pane.row(0), "╔define database" + repeat("═", 33) + "╗");
+  pane.keys({"C-c"});
+  EXPECT_EQ(pane.status(), 130);
+}
+
+TEST(Form, ClicksFocusAFieldAndPressSave) {
+  FormPane pane;
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.type("db1");
+  pane.click(20, 4);  // databaseName's field cells
+  auto clicked = Clock::now();
+  EXPECT_TRUE(eventually([&] { return pane.display("#{cursor_x},#{cursor_y}") == "15,4"; }));
+  pane.type("orders");
+  pane.keys({"Tab"});
+  pane.type("ann");
+  pane.keys({"Tab"});
+  pane.type("pw");
+  ASSERT_TRUE(pane.waitForRow(8, "**")) << pane.screen();
+  EXPECT_NE(pane.row(4).find("databaseName orders"), std::string::npos) << pane.screen();
+  // A click within 500 ms of the previous one would be a double click.
+  std::this_thread::sleep_until(clicked + std::chrono::milliseconds(600));
+  pane.click(5, 10);  // Save
+  ASSERT_EQ(pane.status(), 0) << pane.screen();
+  EXPECT_EQ(e2e::readFile(pane.hosts() + "/db1"),
+            "{\n \"secret\": \"pw\",\n \"hostname\": \"db1\",\n"
+            " \"databaseName\": \"orders\",\n \"username\": \"ann\"\n}");
+}
+
+TEST(Form, SigtermRestoresTheTerminalAndSavesNothing) {
+  FormPane pane;
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.type("db1");
+  ASSERT_TRUE(pane.waitForRow(2, "db1")) << pane.screen();
+  ASSERT_EQ(kill(pane.pid(), SIGTERM), 0);
+  ASSERT_EQ(pane.status(), 143) << pane.screen();
+  EXPECT_TRUE(noHostFiles(pane));
+  EXPECT_EQ(pane.err(), "");
+  pane.expectRestored();
+}
+
+TEST(Form, WithoutAControllingTerminalTheFormCannotStart) {
+  e2e::TempDir home;
+  e2e::Run how;
+  how.args = {"add"};
+  how.env["TERM"] = "xterm-256color";
+  e2e::Outcome o = e2e::run(how, home.path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err,
+            "pellorin: cannot start the form: open /dev/tty: no such device or address\n");
+  EXPECT_EQ(runTool({"ls", "-A", home / ".pellorin/hosts"}), "");
+}
+
+TEST(Form, StartErrorsDrawNothing) {
+  struct Case {
+    Env env;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{{"LANG", "en_US.ISO-8859-1"}}, "character set not supported"},
+      {{{"LC_CTYPE", "de_DE.ISO-8859-15@euro"}}, "character set not supported"},
+      {{{"TERM", "nosuch-terminal"}}, "unknown terminal type \"nosuch-terminal\""},
+      {{{"TERM", "dumb"}}, "terminal type \"dumb\" cannot move the cursor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    FormPane pane(c.env);
+    ASSERT_EQ(pane.status(), 1) << pane.screen();
+    EXPECT_EQ(pane.err(), "pellorin: cannot start the form: " + c.err + "\n");
+    EXPECT_TRUE(noHostFiles(pane));
+    pane.expectRestored();
+  }
+}
+
+// TERM=screen: 8 colours and the older X10 mouse reports.
+TEST(Form, EightColourTerminalGetsTheNearestColours) {
+  FormPane pane(Env{{"TERM", "screen"}});
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  ASSERT_TRUE(eventually([&] { return pane.screen() == kScreen80x24; })) << pane.screen();
+  std::vector<std::string> rows = pane.colorRows();
+  ASSERT_GE(rows.size(), 11u);
+  // Bright colours become their dark twins, in bold when they are the foreground.
+  EXPECT_EQ(rows[0].find("\033[1m\033[37m╔\033[33mdefine database\033[37m═"), 0u) << rows[0];
+  EXPECT_NE(rows[2].find("\033[40m \033[1m\033[33mhostname"), std::string::npos) << rows[2];
+  EXPECT_NE(rows[2].find("\033[44m" + repeat(" ", 63)), std::string::npos) << rows[2];
+
+  // A click on Quit, as press and release in X10 encoding.
+  auto x10 = [](int button, int x, int y) {
+    return std::string("\033[M") + static_cast<char>(32 + button) + static_cast<char>(33 + x) +
+           static_cast<char>(33 + y);
+  };
+  pane.bytes(x10(0, 12, 10) + x10(3, 12, 10));
+  EXPECT_EQ(pane.status(), 0) << pane.screen();
+  EXPECT_TRUE(noHostFiles(pane));
+}
+
+// LANG=C on a vt100: an ASCII frame, no colours, and no alternate screen, so
+// the restore must clear the form away itself.
+TEST(Form, AsciiMonochromeTerminalGetsAPlainForm) {
+  FormPane pane(Env{{"LANG", "C"}, {"TERM", "vt100"}});
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  EXPECT_EQ(pane.row(0), "+define database" + repeat("-", 63) + "+");
+  EXPECT_EQ(pane.row(2), "| hostname" + repeat(" ", 69) + "|");
+  EXPECT_EQ(pane.row(23), "+" + repeat("-", 78) + "+");
+  std::vector<std::string> rows = pane.colorRows();
+  ASSERT_GE(rows.size(), 11u);
+  EXPECT_NE(rows[2].find("\033[7m" + repeat(" ", 63)), std::string::npos) << rows[2];
+
+  pane.resize(16, 12);  // the title is cut, the ellipsis shown as "~"
+  EXPECT_TRUE(pane.waitForRow(0, "+define databa~+")) << pane.screen();
+  pane.keys({"C-c"});
+  EXPECT_EQ(pane.status(), 130);
+  pane.expectRestored();
+}
+
+}  // namespace
