@@ -1,0 +1,87 @@
+#include "tui/text_field.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/grapheme.h"
+#include "text/utf8.h"
+
+namespace tui {
+namespace {
+
+bool onBoundary(const std::string& s, size_t pos) {
+  return pos <= s.size() && text::clusterStart(s, pos) == std::min(pos, s.size());
+}
+
+// The view start as the rule reads: 0 when the text fits, else the cursor when
+// it lies before the view start, else moved right one cluster at a time until
+// the cursor stands within the cells.
+size_t expectedView(const TextField& f, int cells) {
+  const std::string& s = f.text();
+  if (f.shownWidth() <= cells) return 0;
+  size_t view = f.viewStart();
+  if (f.cursor() < view) return f.cursor();
+  while (f.shownWidth(view, f.cursor()) > cells - 1) view = text::nextCluster(s, view);
+  return view;
+}
+
+// Random edits with characters that join, split and pair up: the cached
+// width matches a fresh measurement, the cursor and the view start stay on
+// cluster boundaries, and the view follows the cursor as the rule says.
+TEST(TextField, EditsKeepCachesAndBoundaries) {
+  const char* pieces[] = {
+      "a", " ", "\xCC\x81",  // combining acute
+      "\xE2\x80\x8D",        // ZWJ
+      "\xF0\x9F\x91\xA9",    // woman (wide)
+      "\xF0\x9F\x87\xA9",    // regional indicator
+      "\xD8\x80",            // prepended concatenation mark
+      "\xE1\x84\x80", "\xE1\x85\xA1",  // Hangul L and V jamo
+      "\xE4\xBD\xA0",        // wide CJK
+  };
+  unsigned seed = 7;
+  auto rnd = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
+  for (char32_t mask : {U'\0', U'*'}) {
+    TextField f("label", 8, mask);
+    for (int step = 0; step < 20000; ++step) {
+      switch (rnd(12)) {
+        case 0: case 1: case 2: case 3: f.insert(pieces[rnd(sizeof pieces / sizeof *pieces)]); break;
+        case 4: f.backspace(); break;
+        case 5: f.deleteForward(); break;
+        case 6: f.moveLeft(); break;
+        case 7: f.moveRight(); break;
+        case 8: rnd(2) ? f.moveWordLeft() : f.moveWordRight(); break;
+        case 9: rnd(2) ? f.moveHome() : f.moveEnd(); break;
+        case 10: rnd(4) ? f.deleteWordBefore() : f.deleteToEnd(); break;
+        case 11: if (rnd(20) == 0) f.deleteAll(); break;
+      }
+      const std::string& s = f.text();
+      long long width = mask ? static_cast<long long>(text::codePointCount(s))
+                             : text::displayWidth(s);
+      ASSERT_EQ(f.shownWidth(), width) << testing::PrintToString(s);
+      ASSERT_TRUE(onBoundary(s, f.cursor())) << testing::PrintToString(s) << " " << f.cursor();
+      ASSERT_TRUE(onBoundary(s, f.viewStart())) << testing::PrintToString(s) << " " << f.viewStart();
+      int cells = 1 + static_cast<int>(rnd(8));
+      size_t view = expectedView(f, cells);
+      f.followCursor(cells);
+      ASSERT_EQ(f.viewStart(), view) << testing::PrintToString(s);
+      ASSERT_LE(f.cursorColumn(), cells);
+    }
+  }
+}
+
+TEST(TextField, WideMaskTakesItsWidthPerCodePoint) {
+  TextField f("p", 10, U'\u25CF');  // a narrow mask
+  f.insert("ab");
+  EXPECT_EQ(f.shownWidth(), 2);
+  TextField wide("p", 10, U'\u4E00');  // a wide one
+  wide.insert("ab");
+  EXPECT_EQ(wide.shownWidth(), 4);
+  EXPECT_EQ(wide.cursorColumn(), 4);
+  Screen s(10, 1);
+  wide.draw(s, 0, 0, 3, 15, 12);  // only one fits in three cells
+  EXPECT_EQ(s.row(0), "\u4E00" "        ");
+}
+
+}  // namespace
+}  // namespace tui
