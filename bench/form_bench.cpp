@@ -1,0 +1,101 @@
+// Cost of the form model per key: typing into a field (with and without a
+// draw after each key), keys at the end of a long text, and typing in the
+// middle of one. Figures per character should not grow with the text.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tui/form.h"
+
+namespace {
+
+tui::Form hostForm() {
+  tui::Form form;
+  form.setTitle("define database");
+  for (const char* label : {"hostname", "databaseName", "username"}) form.addTextField(label, 63);
+  form.addTextField("password", 63, U'*');
+  form.addButton("Save", [] {});
+  form.addButton("Quit", [] {});
+  return form;
+}
+
+const tui::Event kLetter = tui::KeyEvent{tui::Key::rune, U'x', false};
+
+// Words of five letters and a space, so that word moves have words to cross.
+std::string longText(size_t size) {
+  std::string s;
+  while (s.size() < size) s += (s.size() % 6 == 5) ? ' ' : static_cast<char>('a' + s.size() % 26);
+  return s;
+}
+
+void typeText(benchmark::State& state, bool draw) {
+  const auto chars = static_cast<int>(state.range(0));
+  tui::Screen screen(80, 24);
+  for (auto _ : state) {
+    tui::Form form = hostForm();
+    for (int i = 0; i < chars; ++i) {
+      form.handle(kLetter);
+      if (draw) form.draw(screen);
+    }
+    benchmark::DoNotOptimize(form.cursor(0));
+  }
+  state.SetItemsProcessed(state.iterations() * chars);
+  state.counters["ns_per_char"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * chars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_TypeAndDraw(benchmark::State& state) { typeText(state, true); }
+void BM_TypeOnly(benchmark::State& state) { typeText(state, false); }
+BENCHMARK(BM_TypeAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One key and a draw at the end of a 100,000-character text.
+void keyAtEnd(benchmark::State& state, tui::KeyEvent key) {
+  tui::Form form = hostForm();
+  form.setText(0, longText(100000));
+  tui::Screen screen(80, 24);
+  form.draw(screen);
+  const tui::Event there = key;
+  const tui::Event back = tui::KeyEvent{tui::Key::end, 0, false};
+  for (auto _ : state) {
+    form.handle(there);
+    form.draw(screen);
+    form.handle(back);  // start from the end again
+    form.draw(screen);
+  }
+}
+
+void BM_LeftAtEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::left, 0, false}); }
+void BM_RightAtEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::right, 0, false}); }
+void BM_HomeFromEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::home, 0, false}); }
+void BM_EndAtEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::end, 0, false}); }
+void BM_WordLeftAtEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::rune, U'b', true}); }
+BENCHMARK(BM_LeftAtEnd);
+BENCHMARK(BM_RightAtEnd);
+BENCHMARK(BM_HomeFromEnd);
+BENCHMARK(BM_EndAtEnd);
+BENCHMARK(BM_WordLeftAtEnd);
+
+// The draw alone, with a long text in view.
+void BM_Draw(benchmark::State& state) {
+  tui::Form form = hostForm();
+  form.setText(0, longText(100000));
+  tui::Screen screen(80, 24);
+  for (auto _ : state) form.draw(screen);
+}
+BENCHMARK(BM_Draw);
+
+// Typing in the middle of a text moves the bytes after the cursor.
+void BM_TypeInMiddle(benchmark::State& state) {
+  tui::Form form = hostForm();
+  form.setText(0, longText(static_cast<size_t>(state.range(0))));
+  for (int i = 0; i < 50; ++i) form.handle(tui::KeyEvent{tui::Key::rune, U'b', true});
+  const tui::Event del = tui::KeyEvent{tui::Key::backspace, 0, false};
+  for (auto _ : state) {
+    form.handle(kLetter);
+    form.handle(del);
+  }
+}
+BENCHMARK(BM_TypeInMiddle)->Arg(10000)->Arg(100000);
+
+}  // namespace
