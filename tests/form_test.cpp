@@ -104,8 +104,9 @@ std::string hex(const std::string& bytes) {
 }
 
 // `pellorin add` in a tmux pane of its own server. The pane runs a small
-// script that starts the binary with exactly `env` (plus HOME), records its
-// pid and exit status, and then keeps the pane open on a cooked terminal.
+// script that starts the binary with exactly `env`, its standard streams away
+// from the terminal, records its pid and exit status, and then keeps the pane
+// open on a cooked terminal.
 class FormPane {
  public:
   explicit FormPane(const Env& env = {}, int width = 80, int height = 24)
@@ -116,7 +117,9 @@ class FormPane {
     for (const auto& [k, v] : env) all[k] = v;
     std::string script = "env -i";
     for (const auto& [k, v] : all) script += " '" + k + "=" + v + "'";
-    script += std::string(" '") + PELLORIN_BINARY + "' add 2>'" + (dir_ / "stderr") + "' &\n";
+    // Standard input (a background job's) and output are not the terminal.
+    script += std::string(" '") + PELLORIN_BINARY + "' add >'" + (dir_ / "stdout") + "' 2>'" +
+              (dir_ / "stderr") + "' &\n";
     script += "echo $! >'" + (dir_ / "pid") + "'\n";
     script += "wait $!\n";
     script += "echo $? >'" + (dir_ / "status") + "'\n";
@@ -191,6 +194,7 @@ class FormPane {
     eventually([&] { return !(s = e2e::readFile(dir_ / "pid")).empty(); });
     return s.empty() ? -1 : std::stoi(s);
   }
+  std::string out() const { return e2e::readFile(dir_ / "stdout"); }
   std::string err() const { return e2e::readFile(dir_ / "stderr"); }
 
   // After the run: the normal screen is back, blank as the script left it,
@@ -247,6 +251,7 @@ TEST(Form, SaveHandsTheTypedValuesToTheWriterAfterRestoringTheTerminal) {
   EXPECT_EQ(e2e::readFile(pane.hosts() + "/db1.example"),
             "{\n \"secret\": \"pä\\\"ss\",\n \"hostname\": \"db1.example\",\n"
             " \"databaseName\": \"orders [eu]\",\n \"username\": \"ann\"\n}");
+  EXPECT_EQ(pane.out(), "");
   EXPECT_EQ(pane.err(), "");
   pane.expectRestored();
 }

@@ -28,6 +28,9 @@
 #include "text/quote.h"
 #include "text/utf8.h"
 
+// Last: its capability macros would clash with ordinary names.
+#include <term.h>
+
 namespace tui {
 namespace {
 
@@ -75,12 +78,11 @@ bool loadUtf8Ctype() {
 }
 
 int freeKeyCode() {
-  int code = KEY_MAX + 1;
-  while (keybound(code, 0) != nullptr) {
-    free(keybound(code, 0));
-    ++code;
+  for (int code = KEY_MAX + 1;; ++code) {
+    char* bound = keybound(code, 0);  // a copy, ours to free
+    if (!bound) return code;
+    free(bound);
   }
-  return code;
 }
 
 // The key code for a key the terminal may send as any of `sequences`: the
@@ -96,6 +98,21 @@ int bindKey(std::initializer_list<std::string> sequences) {
     if (!seq.empty() && key_defined(seq.c_str()) == 0) define_key(seq.c_str(), code);
   }
   return code;
+}
+
+// Looks `term` up as newterm will, with nothing set up or written; a failed
+// newterm would also leak what it allocated.
+sys::Status probeTerminal(const char* term, int fd) {
+  int err = 0;
+  if (setupterm(term, fd, &err) != OK) {
+    return sys::Error("unknown terminal type " + text::quote(term));
+  }
+  bool addressable = !capability("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable) {
+    return sys::Error("terminal type " + text::quote(term) + " cannot move the cursor");
+  }
+  return sys::Ok{};
 }
 
 sys::Error modeError(const char* what, int err) {
@@ -135,6 +152,8 @@ struct Terminal::Impl {
 
   sys::Status openTty();
   sys::Status checkMode(termios& saved);
+  sys::Result<Charset> checkStart(termios& saved);
+  sys::Status start(const termios& saved, bool wantMouse);
   void chooseLocale(Charset wanted);
   void setUpModes();
   void setUpColors();
@@ -160,6 +179,40 @@ sys::Status Terminal::Impl::openTty() {
 sys::Status Terminal::Impl::checkMode(termios& saved) {
   if (tcgetattr(inFd, &saved) != 0) return modeError("read", errno);
   if (tcsetattr(inFd, TCSANOW, &saved) != 0) return modeError("set", errno);
+  return sys::Ok{};
+}
+
+// Everything that can stop a start, checked before anything is set up.
+sys::Result<Charset> Terminal::Impl::checkStart(termios& saved) {
+  if (sys::Status opened = openTty(); !opened) return opened.error();
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return sys::Error("TERM not set");
+  if (sys::Status known = probeTerminal(term, outFd); !known) return known.error();
+  sys::Result<Charset> charset = charsetFromEnvironment();
+  if (!charset) return charset.error();
+  if (sys::Status mode = checkMode(saved); !mode) return mode.error();
+  return charset;
+}
+
+// The handlers go in before ncurses starts, so that it leaves the signals to them.
+sys::Status Terminal::Impl::start(const termios& saved, bool wantMouse) {
+  if (sys::Status set = guard::arm(outFd, saved); !set) return set;
+  armed = true;
+  out = fdopen(outFd, "w");
+  in = out ? fdopen(inFd, "r") : nullptr;
+  if (!in) return sys::pathError("open", "/dev/tty", errno);
+  const char* term = std::getenv("TERM");
+  screen = newterm(term, out, in);
+  if (!screen) return sys::Error("unknown terminal type " + text::quote(term));
+  setUpModes();
+  setUpColors();
+  setUpKeys();
+  bool mouse = wantMouse && !capability("kmous").empty();
+  if (sys::Status set = guard::setRestoreBytes(restoreBytes(mouse)); !set) return set;
+  if (mouse) {
+    mousemask(kMouseEvents, nullptr);
+    mouseinterval(0);
+  }
   return sys::Ok{};
 }
 
@@ -295,43 +348,17 @@ Terminal::~Terminal() { close(); }
 sys::Status Terminal::open(Options options) {
   Impl& t = *impl_;
   if (t.screen || t.inFd >= 0) return sys::Error("the terminal is already open");
-  auto fail = [&t](sys::Error error) -> sys::Status {
-    t.release();
-    return error;
-  };
-  if (sys::Status opened = t.openTty(); !opened) return fail(opened.error());
-  const char* term = std::getenv("TERM");
-  if (!term || !*term) return fail(sys::Error("TERM not set"));
-  sys::Result<Charset> charset = charsetFromEnvironment();
-  if (!charset) return fail(charset.error());
   termios saved;
-  if (sys::Status mode = t.checkMode(saved); !mode) return fail(mode.error());
-
+  sys::Result<Charset> charset = t.checkStart(saved);
+  if (!charset) {
+    t.release();
+    return charset.error();
+  }
   t.chooseLocale(*charset);
-  // Handlers go in before ncurses starts, so it leaves the signals to them.
-  if (sys::Status armed = guard::arm(t.outFd, saved); !armed) return fail(armed.error());
-  t.armed = true;
-  t.out = fdopen(t.outFd, "w");
-  t.in = t.out ? fdopen(t.inFd, "r") : nullptr;
-  if (!t.in) return fail(sys::pathError("open", "/dev/tty", errno));
-  t.screen = newterm(term, t.out, t.in);
-  if (!t.screen) return fail(sys::Error("unknown terminal type " + text::quote(term)));
-  if (capability("cup").empty()) {
-    guard::restore();  // newterm changed the mode; it has written nothing yet
-    return fail(sys::Error("terminal type " + text::quote(term) + " cannot move the cursor"));
-  }
-
-  t.setUpModes();
-  t.setUpColors();
-  t.setUpKeys();
-  bool mouse = options.mouse && !capability("kmous").empty();
-  if (sys::Status set = guard::setRestoreBytes(t.restoreBytes(mouse)); !set) {
-    guard::restore();
-    return fail(set.error());
-  }
-  if (mouse) {
-    mousemask(kMouseEvents, nullptr);
-    mouseinterval(0);
+  if (sys::Status started = t.start(saved, options.mouse); !started) {
+    if (t.armed) guard::restore();  // the mode only: nothing has been written yet
+    t.release();
+    return started;
   }
   resize();
   return sys::Ok{};
