@@ -207,6 +207,7 @@ sys::Status Terminal::Impl::start(const termios& saved, bool wantMouse) {
   setUpModes();
   setUpColors();
   setUpKeys();
+  if (curs_set(0) != ERR) cursor = 0;
   bool mouse = wantMouse && !capability("kmous").empty();
   if (sys::Status set = guard::setRestoreBytes(restoreBytes(mouse)); !set) return set;
   if (mouse) {
@@ -226,14 +227,15 @@ void Terminal::Impl::chooseLocale(Charset wanted) {
 }
 
 // Raw mode as ncurses knows it, then made complete: no output processing and
-// 8-bit characters too, so Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys.
+// 8-bit characters too, so Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys. Not
+// meta(): it would also switch xterm to sending Alt+key as 8-bit characters,
+// where Alt+b and Alt+f must arrive as ESC and the letter.
 void Terminal::Impl::setUpModes() {
   raw();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
   termios mode;
