@@ -284,6 +284,31 @@ TEST(Form, QuitAndCtrlCSaveNothing) {
   }
 }
 
+// The keys as tmux sends them, whatever TERM says: Home as ESC [ 1 ~, Alt as
+// an ESC in front.
+TEST(Form, EditingKeysArriveFromTheTerminal) {
+  FormPane pane;
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.type("one two");
+  pane.keys({"Home"});
+  pane.type("[");
+  pane.keys({"End", "M-Left"});
+  pane.type("_");
+  ASSERT_TRUE(pane.waitForRow(2, "hostname     [one _two ")) << pane.screen();
+  pane.keys({"BSpace", "M-b"});  // "[one" is the word before the cursor
+  pane.type("<");
+  pane.keys({"DC"});
+  ASSERT_TRUE(pane.waitForRow(2, "hostname     <one two ")) << pane.screen();
+  pane.keys({"Tab"});
+  pane.type("x");
+  pane.keys({"Escape"});
+  EXPECT_TRUE(eventually([&] { return pane.display("#{cursor_x},#{cursor_y}") == "16,2"; }))
+      << pane.display("#{cursor_x},#{cursor_y}");
+  EXPECT_NE(pane.row(4).find("databaseName x "), std::string::npos) << pane.screen();
+  pane.keys({"C-c"});
+  EXPECT_EQ(pane.status(), 130);
+}
+
 TEST(Form, WindowSizeChangesRedrawAtTheNewSize) {
   FormPane pane;
   ASSERT_TRUE(pane.waitForForm()) << pane.screen();
