@@ -1,0 +1,2 @@
+loglevel = "info"
+block {
