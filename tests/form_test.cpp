@@ -226,7 +226,8 @@ TEST(Form, DrawsTheWholeFormAt80x24WithTheFocusOnHostname) {
   // The colours: yellow title and labels, white frame, gray inside, blue fields.
   std::vector<std::string> rows = pane.colorRows();
   ASSERT_GE(rows.size(), 11u);
-  EXPECT_NE(rows[0].find("\033[97m╔\033[93mdefine database\033[97m═"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("\033[97m╔\033[93mdefine database\033[97m═"), std::string::npos)
+      << rows[0];
   EXPECT_NE(rows[2].find("\033[100m \033[93mhostname"), std::string::npos) << rows[2];
   EXPECT_NE(rows[2].find("\033[104m" + repeat(" ", 63)), std::string::npos) << rows[2];
   EXPECT_NE(rows[10].find("\033[104m  Save  "), std::string::npos) << rows[10];

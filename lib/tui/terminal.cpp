@@ -339,7 +339,9 @@ void Terminal::Impl::placeCursor(const Screen& screen) {
 void Terminal::Impl::push(std::vector<Event>& events, std::optional<KeyEvent> key) const {
   if (!key) return;
   // An ASCII terminal has no characters beyond ASCII; bytes that look like them are noise.
-  if (charset == Charset::ascii && key->key == Key::rune && key->rune >= 0x80) key->key = Key::other;
+  if (charset == Charset::ascii && key->key == Key::rune && key->rune >= 0x80) {
+    key->key = Key::other;
+  }
   events.push_back(*key);
 }
 
