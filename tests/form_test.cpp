@@ -234,6 +234,20 @@ TEST(Form, DrawsTheWholeFormAt80x24WithTheFocusOnHostname) {
   EXPECT_EQ(pane.err(), "");
 }
 
+// The character set says UTF-8 while no such locale is installed (only C,
+// C.UTF-8 and POSIX are, here and on CI): the frame is still drawn.
+TEST(Form, UnInstalledUtf8LocalesStillDrawTheFrame) {
+  for (const Env& env : {Env{{"LANG", "en_US.UTF-8"}}, Env{{"LANG", ""}},
+                         Env{{"LC_ALL", "de_DE.utf8@euro"}, {"LANG", "C"}}}) {
+    SCOPED_TRACE(env.begin()->first + "=" + env.begin()->second);
+    FormPane pane(env);
+    ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+    EXPECT_TRUE(eventually([&] { return pane.screen() == kScreen80x24; })) << pane.screen();
+    pane.keys({"C-c"});
+    EXPECT_EQ(pane.status(), 130);
+  }
+}
+
 TEST(Form, SaveHandsTheTypedValuesToTheWriterAfterRestoringTheTerminal) {
   FormPane pane;
   ASSERT_TRUE(pane.waitForForm()) << pane.screen();
