@@ -4,6 +4,12 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+// g++ 12 takes the moves of Value's variant below for reads of uninitialised
+// members when optimising; the variant is always initialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "readers.h"
 
 namespace settings {
