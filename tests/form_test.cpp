@@ -328,17 +328,23 @@ TEST(Form, WindowSizeChangesRedrawAtTheNewSize) {
   FormPane pane;
   ASSERT_TRUE(pane.waitForForm()) << pane.screen();
   pane.resize(60, 20);
-  std::string top = "╔define database" + repeat("═", 43) + "╗";
-  std::string bottom = "╚" + repeat("═", 58) + "╝";
-  EXPECT_TRUE(pane.waitForRow(19, bottom)) << pane.screen();
-  EXPECT_EQ(pane.row(0), top);
-  EXPECT_EQ(pane.display("#{cursor_x},#{cursor_y}"), "15,2");
+  std::string top = "╔define database" + repeat("═", 43) + "╗\n";
+  std::string bottom = "╚" + repeat("═", 58) + "╝\n";
+  EXPECT_TRUE(eventually([&] {
+    std::string s = pane.screen();
+    return s.rfind(top, 0) == 0 && s.find(bottom) == s.size() - bottom.size();
+  })) << pane.screen();
+  EXPECT_TRUE(eventually([&] { return pane.display("#{cursor_x},#{cursor_y}") == "15,2"; }));
 
   // A burst of changes ends drawn at the last size.
   pane.resize(70, 22);
   pane.resize(50, 15);
-  EXPECT_TRUE(pane.waitForRow(14, "╚" + repeat("═", 48) + "╝")) << pane.screen();
-  EXPECT_EQ(pane.row(0), "╔define database" + repeat("═", 33) + "╗");
+  top = "╔define database" + repeat("═", 33) + "╗\n";
+  bottom = "╚" + repeat("═", 48) + "╝\n";
+  EXPECT_TRUE(eventually([&] {
+    std::string s = pane.screen();
+    return s.rfind(top, 0) == 0 && s.find(bottom) == s.size() - bottom.size();
+  })) << pane.screen();
   pane.keys({"C-c"});
   EXPECT_EQ(pane.status(), 130);
 }
