@@ -40,35 +40,47 @@ sys::Result<Ending> App::run() {
   ending_ = Ending::stopped;
   timer_ = ResizeTimer();
   redraw();
-  sys::Error failure("");
+  sys::Status looped = loop();
+  terminal.close();
+  terminal_ = nullptr;
+  if (!looped) return looped.error();
+  return ending_;
+}
+
+sys::Status App::loop() {
   while (!stopped_) {
-    pollfd fds[2] = {{terminal.inputFd(), POLLIN, 0}, {guard::resizeFd(), POLLIN, 0}};
+    pollfd fds[2] = {{terminal_->inputFd(), POLLIN, 0}, {guard::resizeFd(), POLLIN, 0}};
     if (poll(fds, 2, timer_.waitMs(nowMs())) < 0 && errno != EINTR) {
       int err = errno;
-      failure = sys::Error("poll: " + sys::errnoText(err), err, "poll");
-      break;
+      return sys::Error("poll: " + sys::errnoText(err), err, "poll");
     }
     if (fds[1].revents & POLLIN) {
       guard::drainResize();
       resized();
     }
-    if (fds[0].revents) {
-      bool again = false;
-      std::vector<Event> events = terminal.readEvents(nowMs());
-      // A terminal that hangs up without a SIGHUP ends the run the same way.
-      if (events.empty() && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) raise(SIGHUP);
-      for (const Event& event : events) {
-        dispatch(event, again);
-        if (stopped_) break;
-      }
-      if (again && !stopped_) redraw();
-    }
+    if (fds[0].revents) readInput(fds[0].revents);
     if (!stopped_ && timer_.takeDue(nowMs())) resized();
   }
-  terminal.close();
-  terminal_ = nullptr;
-  if (!failure.text.empty()) return failure;
-  return ending_;
+  return sys::Ok{};
+}
+
+void App::readInput(short revents) {
+  std::vector<Event> events = terminal_->readEvents(nowMs());
+  if (events.empty() && (revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp();
+  bool again = false;
+  for (const Event& event : events) {
+    if (stopped_) break;
+    dispatch(event, again);
+  }
+  if (again && !stopped_) redraw();
+}
+
+// A terminal that hangs up ends the run as SIGHUP does; with SIGHUP ignored
+// nothing more can be read, so the run ends as if interrupted.
+void App::hungUp() {
+  raise(SIGHUP);
+  ending_ = Ending::interrupted;
+  stop();
 }
 
 // Events read together are handled in turn and drawn once, after the last.

@@ -41,8 +41,8 @@ class App {
   // run() returns. An error means the terminal could not be taken over and
   // nothing was drawn or written to it.
   // While it runs, SIGTERM, SIGHUP and SIGINT (and a hang-up of the terminal)
-  // restore the terminal and end the process with status 128 + the signal; a
-  // crash restores it before the process dies.
+  // restore the terminal and end the process with status 128 + the signal,
+  // unless the signal is ignored; a crash restores it before the process dies.
   sys::Result<Ending> run();
 
   // Called while the root handles an event: restores the terminal at once;
@@ -50,6 +50,9 @@ class App {
   void stop();
 
  private:
+  sys::Status loop();
+  void readInput(short revents);
+  void hungUp();
   void dispatch(const Event& event, bool& redraw);
   void resized();
   void redraw();
