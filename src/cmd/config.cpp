@@ -1,5 +1,6 @@
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <string>
 
 #include "cmd/root.h"
 #include "settings/registry.h"
@@ -14,7 +15,8 @@ namespace {
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  std::cerr << "pellorin: config file " << line << '\n';
+  std::fflush(stdout);
+  std::fputs(("pellorin: config file " + line + "\n").c_str(), stderr);
   std::exit(1);
 }
 
@@ -33,7 +35,7 @@ void initConfig() {
   directoryInit();
   sys::Result<std::string> home = sys::homeDirectory();
   if (!home) {
-    std::cout << home.error().text << std::endl;
+    std::fputs((home.error().text + "\n").c_str(), stdout);
     std::exit(1);
   }
   settings::Registry& reg = settings::global();
@@ -49,7 +51,7 @@ void initConfig() {
   if (!cfgFile.empty()) reg.setConfigFile(cfgFile);
   sys::Status read = reg.readInConfig();
   if (read) {
-    std::cout << "Using config file: " << reg.configFileUsed() << std::endl;
+    std::fputs(("Using config file: " + reg.configFileUsed() + "\n").c_str(), stdout);
   } else if (!cfgFile.empty()) {
     configFileFailed(read.error().text);
   }
