@@ -28,13 +28,13 @@ std::string longText(size_t size) {
   return s;
 }
 
-void typeText(benchmark::State& state, bool draw) {
+void typeText(benchmark::State& state, const tui::Event& key, bool draw) {
   const auto chars = static_cast<int>(state.range(0));
   tui::Screen screen(80, 24);
   for (auto _ : state) {
     tui::Form form = hostForm();
     for (int i = 0; i < chars; ++i) {
-      form.handle(kLetter);
+      form.handle(key);
       if (draw) form.draw(screen);
     }
     benchmark::DoNotOptimize(form.cursor(0));
@@ -44,10 +44,14 @@ void typeText(benchmark::State& state, bool draw) {
       static_cast<double>(state.iterations()) * chars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_TypeAndDraw(benchmark::State& state) { typeText(state, true); }
-void BM_TypeOnly(benchmark::State& state) { typeText(state, false); }
+const tui::Event kWide = tui::KeyEvent{tui::Key::rune, 0x4F60, false};  // two columns, three bytes
+
+void BM_TypeAndDraw(benchmark::State& state) { typeText(state, kLetter, true); }
+void BM_TypeOnly(benchmark::State& state) { typeText(state, kLetter, false); }
+void BM_TypeWideAndDraw(benchmark::State& state) { typeText(state, kWide, true); }
 BENCHMARK(BM_TypeAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeWideAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One key and a draw at the end of a 100,000-character text.
 void keyAtEnd(benchmark::State& state, tui::KeyEvent key) {
@@ -76,14 +80,25 @@ BENCHMARK(BM_HomeFromEnd);
 BENCHMARK(BM_EndAtEnd);
 BENCHMARK(BM_WordLeftAtEnd);
 
-// The draw alone, with a long text in view.
-void BM_Draw(benchmark::State& state) {
+// A draw onto the screen of the last draw, with nothing changed, and a whole
+// draw onto a new screen, with a long text in view.
+void BM_DrawUnchanged(benchmark::State& state) {
   tui::Form form = hostForm();
   form.setText(0, longText(100000));
   tui::Screen screen(80, 24);
   for (auto _ : state) form.draw(screen);
 }
-BENCHMARK(BM_Draw);
+void BM_DrawWhole(benchmark::State& state) {
+  tui::Form form = hostForm();
+  form.setText(0, longText(100000));
+  for (auto _ : state) {
+    tui::Screen screen(80, 24);
+    form.draw(screen);
+    benchmark::DoNotOptimize(screen.at(0, 0));
+  }
+}
+BENCHMARK(BM_DrawUnchanged);
+BENCHMARK(BM_DrawWhole);
 
 // Typing in the middle of a text moves the bytes after the cursor.
 void BM_TypeInMiddle(benchmark::State& state) {

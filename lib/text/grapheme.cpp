@@ -8,8 +8,21 @@
 
 namespace text {
 
+namespace {
+
+bool isPrintableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// Printable ASCII next to ASCII always has a boundary between them: the quick
+// answer for most text, with no table lookups.
+bool asciiPair(std::string_view s, size_t first) {
+  return first + 1 >= s.size() || static_cast<unsigned char>(s[first + 1]) < 0x80;
+}
+
+}  // namespace
+
 size_t nextCluster(std::string_view s, size_t pos) {
   if (pos >= s.size()) return s.size();
+  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) && asciiPair(s, pos)) return pos + 1;
   Decoded first = decode(s, pos);
   size_t i = pos + first.len;
   if (!first.valid) return i;
@@ -92,12 +105,20 @@ size_t startFrom(std::string_view s, size_t anchor, size_t pos) {
 size_t prevCluster(std::string_view s, size_t pos) {
   if (pos == 0) return 0;
   pos = std::min(pos, s.size());
+  if (isPrintableAscii(static_cast<unsigned char>(s[pos - 1])) &&
+      (pos == 1 || static_cast<unsigned char>(s[pos - 2]) < 0x80)) {
+    return pos - 1;
+  }
   size_t last = prevCodePoint(s, pos);
   return startFrom(s, anchorAtOrBefore(s, last), last);
 }
 
 size_t clusterStart(std::string_view s, size_t pos) {
   if (pos >= s.size()) return s.size();
+  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) &&
+      (pos == 0 || static_cast<unsigned char>(s[pos - 1]) < 0x80)) {
+    return pos;
+  }
   return startFrom(s, anchorAtOrBefore(s, pos), pos);
 }
 
@@ -109,6 +130,12 @@ int codePointWidth(char32_t cp) {
 int displayWidth(std::string_view s) {
   int width = 0;
   for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {  // ASCII: printable characters take one column, controls none
+      width += isPrintableAscii(c);
+      ++i;
+      continue;
+    }
     Decoded d = decode(s, i);
     width += d.valid ? codePointWidth(d.cp) : 1;
     i += d.len;

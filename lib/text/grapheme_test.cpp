@@ -96,6 +96,9 @@ TEST(Grapheme, WidthsFollowEastAsianWidth) {
   EXPECT_EQ(text::displayWidth("\xE4\xBD\xA0"), 2);      // wide
   EXPECT_EQ(text::displayWidth("e\xCC\x81"), 1);         // combining mark takes none
   EXPECT_EQ(text::displayWidth("\xFF"), 1);              // invalid byte
+  for (char32_t c = 0; c < 0x80; ++c) {
+    EXPECT_EQ(text::displayWidth(std::string(1, static_cast<char>(c))), text::codePointWidth(c)) << static_cast<int>(c);
+  }
 }
 
 TEST(Grapheme, PrintableByCategory) {

@@ -32,18 +32,28 @@ void fillCells(Screen& screen, int x, int y, int cells, int fg, int bg) {
 
 // --- building ------------------------------------------------------------
 
+// Every builder forgets the last draw: what it changes is all over the screen.
+
 void Form::setTitle(std::string title) {
   title_ = std::move(title);
   titleWidth_ = text::displayWidth(title_);
+  drawn_.valid = false;
+}
+
+void Form::setColors(const FormColors& colors) {
+  colors_ = colors;
+  drawn_.valid = false;
 }
 
 void Form::addTextField(std::string label, int width, char32_t mask) {
+  drawn_.valid = false;
   fields_.emplace_back(std::move(label), width, mask);
   fieldWidths_.push_back(width);
   labelColumn_ = std::max(labelColumn_, fields_.back().labelWidth() + 1);
 }
 
 void Form::addButton(std::string label, std::function<void()> action) {
+  drawn_.valid = false;
   int width = text::displayWidth(label);
   buttons_.push_back({std::move(label), width, std::move(action)});
   buttonWidths_.push_back(width);
@@ -187,12 +197,52 @@ void Form::draw(Screen& screen) {
   width_ = screen.width();
   height_ = screen.height();
   layOut(width_, height_);
+  if (stillShows(screen)) {
+    drawChangedFields(screen);
+  } else {
+    drawAll(screen);
+  }
+  placeCursor(screen);
+  remember(screen);
+}
+
+bool Form::stillShows(const Screen& screen) const {
+  return drawn_.valid && drawn_.stamp == screen.stamp() && drawn_.width == width_ &&
+         drawn_.height == height_ && drawn_.focus == focus_;
+}
+
+void Form::drawAll(Screen& screen) {
   screen.fill({" ", kDefaultColor, colors_.background});
   drawFrame(screen);
   drawTitle(screen);
   for (int k = 0; k < fieldCount(); ++k) drawField(screen, k);
   for (int i = 0; i < buttonCount(); ++i) drawButton(screen, i);
-  placeCursor(screen);
+}
+
+// Same size and focus: the layout is the same, and only a field whose text or
+// view start moved shows anything new.
+void Form::drawChangedFields(Screen& screen) {
+  for (int k = 0; k < fieldCount(); ++k) {
+    const FieldSlot& slot = geometry_.fields[k];
+    if (!slot.shown || slot.cells <= 0) continue;
+    TextField& field = fields_[k];
+    field.followCursor(slot.cells);
+    const FieldDrawn& before = drawn_.fields[k];
+    if (field.edits() == before.edits && field.viewStart() == before.view) continue;
+    field.draw(screen, slot.cellsX, slot.row, slot.cells, colors_.fieldText, colors_.field);
+  }
+}
+
+void Form::remember(const Screen& screen) {
+  drawn_.valid = true;
+  drawn_.stamp = screen.stamp();
+  drawn_.width = width_;
+  drawn_.height = height_;
+  drawn_.focus = focus_;
+  drawn_.fields.resize(fields_.size());
+  for (size_t k = 0; k < fields_.size(); ++k) {
+    drawn_.fields[k] = {fields_[k].edits(), fields_[k].viewStart()};
+  }
 }
 
 void Form::drawFrame(Screen& screen) const {
@@ -234,7 +284,6 @@ void Form::drawField(Screen& screen, int k) {
   drawText(screen, left, slot.row, field.label(), left + slot.labelColumns, colors_.label,
            colors_.background);
   if (slot.cells <= 0) return;
-  fillCells(screen, slot.cellsX, slot.row, slot.cells, colors_.fieldText, colors_.field);
   field.followCursor(slot.cells);
   field.draw(screen, slot.cellsX, slot.row, slot.cells, colors_.fieldText, colors_.field);
 }

@@ -506,6 +506,52 @@ TEST_F(FormTest, CursorSkipsCombinedCharactersOnScreen) {
   EXPECT_EQ(form.cursor(0), 1u);
 }
 
+// Drawing only the changed fields onto the screen of the last draw leaves the
+// same cells and cursor as drawing everything onto a new screen.
+TEST_F(FormTest, RedrawingChangesOnlyMatchesAFullDraw) {
+  const KeyEvent keys[] = {
+      {Key::rune, U'x', false}, {Key::rune, 0x4F60, false}, {Key::rune, 0x301, false},
+      {Key::rune, U' ', false}, {Key::backspace, 0, false}, {Key::del, 0, false},
+      {Key::left, 0, false},    {Key::right, 0, false},     {Key::home, 0, false},
+      {Key::end, 0, false},     {Key::tab, 0, false},       {Key::backtab, 0, false},
+      {Key::left, 0, true},     ctrl('w'),                  ctrl('k'),
+  };
+  const int sizes[][2] = {{80, 24}, {80, 12}, {30, 14}, {17, 8}};
+  unsigned seed = 99;
+  auto rnd = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
+  Screen screen(80, 24);
+  std::int64_t t = 0;
+  for (int step = 0; step < 3000; ++step) {
+    unsigned what = rnd(40);
+    if (what == 0) {
+      const int* size = sizes[rnd(4)];
+      screen = Screen(size[0], size[1]);
+    } else if (what == 1) {
+      click(static_cast<int>(rnd(80)), static_cast<int>(rnd(12)), t += 600);
+    } else if (what < 8) {
+      for (int i = 0; i < 30; ++i) form.handle(keys[0]);  // a burst, to make the field scroll
+    } else {
+      form.handle(keys[rnd(sizeof keys / sizeof *keys)]);
+    }
+    if (form.focus() >= 4) form.handle(KeyEvent{Key::escape, 0, false});  // keep the buttons unpressed
+    form.draw(screen);
+    Form copy = form;
+    Screen fresh(screen.width(), screen.height());
+    copy.draw(fresh);
+    const Screen& kept = screen;  // read through const: reading must not change the stamp
+    for (int y = 0; y < kept.height(); ++y) ASSERT_EQ(kept.row(y), fresh.row(y)) << step;
+    for (int y = 0; y < kept.height(); ++y) {
+      for (int x = 0; x < kept.width(); ++x) {
+        ASSERT_EQ(kept.at(x, y).fg, fresh.at(x, y).fg) << step;
+        ASSERT_EQ(kept.at(x, y).bg, fresh.at(x, y).bg) << step;
+      }
+    }
+    ASSERT_EQ(kept.cursorVisible(), fresh.cursorVisible());
+    ASSERT_EQ(kept.cursorX(), fresh.cursorX());
+    ASSERT_EQ(kept.cursorY(), fresh.cursorY());
+  }
+}
+
 // --- mouse ---------------------------------------------------------------
 
 TEST_F(FormTest, ClicksFocusAndPlaceTheCursor) {

@@ -26,6 +26,10 @@ struct Cell {
 class Screen {
  public:
   Screen(int width, int height);
+  Screen(const Screen& other);
+  Screen& operator=(const Screen& other);
+  Screen(Screen&& other) noexcept;  // leaves `other` empty, 0 by 0
+  Screen& operator=(Screen&& other) noexcept;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -51,7 +55,22 @@ class Screen {
   // The texts of row y, concatenated; for tests and screen dumps.
   std::string row(int y) const;
 
+  // Names what the grid holds: it changes with every call that may change a
+  // cell or the cursor, and no two screens ever share one, copies included.
+  // A widget that keeps the stamp of its last draw may later redraw only
+  // what it changed, as long as the stamp is unchanged. Cell references
+  // from at() must not be kept across calls, or the stamp cannot follow.
+  struct Stamp {
+    unsigned long long screen = 0;
+    unsigned long long change = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp stamp() const { return stamp_; }
+
  private:
+  void changed() { ++stamp_.change; }
+
+  Stamp stamp_;
   int width_;
   int height_;
   std::vector<Cell> cells_;

@@ -18,6 +18,34 @@ TextField::TextField(std::string label, int width, char32_t mask)
 
 long long TextField::shownWidth() const { return mask_ ? points_ * maskColumns_ : columns_; }
 
+namespace {
+
+bool printableAscii(char c) { return c >= 0x20 && c < 0x7F; }
+
+}  // namespace
+
+// A printable ASCII character with ASCII on the other side is a cluster of
+// its own: the common case, decided without the cluster tables.
+bool TextField::asciiAt(size_t pos) const {
+  return printableAscii(text_[pos]) &&
+         (pos + 1 == text_.size() || static_cast<unsigned char>(text_[pos + 1]) < 0x80);
+}
+
+bool TextField::asciiBefore(size_t pos) const {
+  return printableAscii(text_[pos - 1]) &&
+         (pos == 1 || static_cast<unsigned char>(text_[pos - 2]) < 0x80);
+}
+
+// Columns of one cluster as shown; most are a single printable ASCII byte.
+int TextField::clusterColumns(size_t from, size_t to) const {
+  if (mask_) {
+    if (to == from + 1) return maskColumns_;
+  } else if (to == from + 1 && printableAscii(text_[from])) {
+    return 1;
+  }
+  return shownWidth(from, to);
+}
+
 int TextField::shownWidth(size_t from, size_t to) const {
   std::string_view part(text_.data() + from, to - from);
   if (mask_) return static_cast<int>(text::codePointCount(part)) * maskColumns_;
@@ -32,12 +60,14 @@ void TextField::setText(std::string text) {
   view_ = 0;
   columns_ = text::displayWidth(text_);
   points_ = static_cast<long long>(text::codePointCount(text_));
+  ++edits_;
 }
 
 bool TextField::insert(std::string_view utf8) {
   if (utf8.empty()) return false;
   size_t at = cursor_;
   text_.insert(at, utf8);
+  ++edits_;
   columns_ += text::displayWidth(utf8);
   points_ += static_cast<long long>(text::codePointCount(utf8));
   if (view_ > at) view_ += utf8.size();
@@ -73,6 +103,7 @@ bool TextField::deleteToEnd() {
 bool TextField::deleteAll() {
   if (text_.empty()) return false;
   text_.clear();
+  ++edits_;
   cursor_ = view_ = 0;
   columns_ = points_ = 0;
   return true;
@@ -91,6 +122,7 @@ void TextField::erase(size_t from, size_t to) {
   columns_ -= text::displayWidth(gone);
   points_ -= static_cast<long long>(text::codePointCount(gone));
   text_.erase(from, to - from);
+  ++edits_;
   if (view_ >= to) {
     view_ -= to - from;
   } else if (view_ > from) {
@@ -160,14 +192,18 @@ std::optional<size_t> TextField::wordEndAfter(size_t pos) const {
 // --- view and drawing ----------------------------------------------------
 
 void TextField::followCursor(int cells) {
+  if (followed_ == Followed{edits_, cursor_, view_, cells}) return;  // nothing moved since
   if (shownWidth() <= cells) {
     view_ = 0;
-    return;
-  }
-  if (cursor_ < view_) {
+  } else if (cursor_ < view_) {
     view_ = cursor_;
-    return;
+  } else {
+    view_ = startShowingCursor(cells);
   }
+  followed_ = {edits_, cursor_, view_, cells};
+}
+
+size_t TextField::startShowingCursor(int cells) const {
   // The first boundary from the view start that leaves the cursor within
   // cells - 1 columns; found walking back from the cursor so that only the
   // shown part of the text is looked at.
@@ -175,12 +211,12 @@ void TextField::followCursor(int cells) {
   long long used = 0;
   size_t start = cursor_;
   while (start > view_) {
-    size_t before = text::prevCluster(text_, start);
-    used += shownWidth(before, start);
+    size_t before = asciiBefore(start) ? start - 1 : text::prevCluster(text_, start);
+    used += clusterColumns(before, start);
     if (used > room) break;
     start = before;
   }
-  view_ = start;
+  return start;
 }
 
 int TextField::cursorColumn() const { return cursor_ > view_ ? shownWidth(view_, cursor_) : 0; }
@@ -189,7 +225,7 @@ bool TextField::placeCursorAt(int column) {
   int x = 0;
   for (size_t i = view_; i < text_.size();) {
     size_t next = text::nextCluster(text_, i);
-    x += shownWidth(i, next);
+    x += clusterColumns(i, next);
     if (column < x) return setCursor(i);
     i = next;
   }
@@ -198,23 +234,36 @@ bool TextField::placeCursorAt(int column) {
 
 void TextField::draw(Screen& screen, int x, int y, int cells, int fg, int bg) const {
   int end = x + cells;
+  x = mask_ ? drawMasked(screen, x, y, end, fg, bg) : drawText(screen, x, y, end, fg, bg);
+  for (; x < end; ++x) screen.put(x, y, " ", 1, fg, bg);
+}
+
+// Returns the column after the last cluster drawn; a wide character that does
+// not fit before `end` is left out, and so is all that follows it.
+int TextField::drawText(Screen& screen, int x, int y, int end, int fg, int bg) const {
+  for (size_t i = view_; i < text_.size() && x < end;) {
+    size_t next = asciiAt(i) ? i + 1 : text::nextCluster(text_, i);
+    int columns = clusterColumns(i, next);
+    if (x + columns > end) break;
+    if (columns > 0) screen.put(x, y, std::string_view(text_).substr(i, next - i), columns, fg, bg);
+    x += columns;
+    i = next;
+  }
+  return x;
+}
+
+int TextField::drawMasked(Screen& screen, int x, int y, int end, int fg, int bg) const {
   for (size_t i = view_; i < text_.size() && x < end;) {
     size_t next = text::nextCluster(text_, i);
-    std::string_view cluster(text_.data() + i, next - i);
-    if (mask_) {
-      for (size_t n = text::codePointCount(cluster); n > 0; --n) {
-        if (x + maskColumns_ > end) return;
-        screen.put(x, y, maskText_, maskColumns_, fg, bg);
-        x += maskColumns_;
-      }
-    } else {
-      int columns = text::displayWidth(cluster);
-      if (x + columns > end) break;  // a wide character that does not fit stays blank
-      if (columns > 0) screen.put(x, y, cluster, columns, fg, bg);
-      x += columns;
+    size_t points = next == i + 1 ? 1 : text::codePointCount(std::string_view(text_).substr(i, next - i));
+    for (; points > 0; --points) {
+      if (x + maskColumns_ > end) return x;
+      screen.put(x, y, maskText_, maskColumns_, fg, bg);
+      x += maskColumns_;
     }
     i = next;
   }
+  return x;
 }
 
 }  // namespace tui

@@ -27,6 +27,8 @@ class TextField {
   const std::string& text() const { return text_; }
   size_t cursor() const { return cursor_; }
   size_t viewStart() const { return view_; }
+  // Counts the changes of the text, so that a drawer can tell it is unchanged.
+  unsigned long long edits() const { return edits_; }
 
   // Columns of the shown text (masked or not), whole or between two boundaries.
   long long shownWidth() const;
@@ -61,8 +63,8 @@ class TextField {
   // view start, or at the end when the column lies right of the text.
   bool placeCursorAt(int column);
 
-  // Draws the shown text from the view start into `cells` columns from (x, y),
-  // which must already hold the field's blank cells.
+  // Draws the shown text from the view start into `cells` columns from (x, y)
+  // and blanks the cells after it.
   void draw(Screen& screen, int x, int y, int cells, int fg, int bg) const;
 
  private:
@@ -72,6 +74,21 @@ class TextField {
   bool setCursor(size_t pos);
   void erase(size_t from, size_t to);  // keeps the view start on a boundary; the caller sets the cursor
   size_t boundaryAtOrAfter(size_t pos) const;
+  bool asciiAt(size_t pos) const;
+  bool asciiBefore(size_t pos) const;
+  int clusterColumns(size_t from, size_t to) const;
+  size_t startShowingCursor(int cells) const;
+  int drawText(Screen& screen, int x, int y, int end, int fg, int bg) const;
+  int drawMasked(Screen& screen, int x, int y, int end, int fg, int bg) const;
+
+  // The state the last followCursor left, which a second call would keep.
+  struct Followed {
+    unsigned long long edits = ~0ULL;
+    size_t cursor = 0;
+    size_t view = 0;
+    int cells = 0;
+    bool operator==(const Followed&) const = default;
+  };
 
   std::string label_;
   int labelWidth_;
@@ -85,6 +102,8 @@ class TextField {
   size_t view_ = 0;
   long long columns_ = 0;  // display width of text_
   long long points_ = 0;   // code points in text_
+  unsigned long long edits_ = 0;
+  Followed followed_;
 };
 
 }  // namespace tui
