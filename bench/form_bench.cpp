@@ -100,17 +100,18 @@ void BM_DrawWhole(benchmark::State& state) {
 BENCHMARK(BM_DrawUnchanged);
 BENCHMARK(BM_DrawWhole);
 
-// Typing in the middle of a text moves the bytes after the cursor.
-void BM_TypeInMiddle(benchmark::State& state) {
+// Typing near the start of a long text moves all the bytes after the cursor.
+void BM_TypeNearStart(benchmark::State& state) {
   tui::Form form = hostForm();
   form.setText(0, longText(static_cast<size_t>(state.range(0))));
-  for (int i = 0; i < 50; ++i) form.handle(tui::KeyEvent{tui::Key::rune, U'b', true});
+  form.handle(tui::KeyEvent{tui::Key::home, 0, false});
+  for (int i = 0; i < 50; ++i) form.handle(tui::KeyEvent{tui::Key::rune, U'f', true});
   const tui::Event del = tui::KeyEvent{tui::Key::backspace, 0, false};
   for (auto _ : state) {
     form.handle(kLetter);
     form.handle(del);
   }
 }
-BENCHMARK(BM_TypeInMiddle)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_TypeNearStart)->Arg(10000)->Arg(100000);
 
 }  // namespace

@@ -496,6 +496,15 @@ TEST_F(FormTest, WideCharactersTakeTwoCells) {
   EXPECT_EQ(s.cursorX(), 4);
 }
 
+TEST_F(FormTest, BracketsAreShownAsTyped) {
+  Screen s(80, 24);
+  pressDrawn(s, {"[red]x[-]"});
+  EXPECT_EQ(cells(s, 2, 15, 25), "[red]x[-] ");
+  expectColors(s, 2, 15, 25, kWhite, kBlue);
+  EXPECT_EQ(s.cursorX(), 24);
+  EXPECT_EQ(form.fieldTexts()[0], "[red]x[-]");
+}
+
 TEST_F(FormTest, CursorSkipsCombinedCharactersOnScreen) {
   Screen s(80, 24);
   pressDrawn(s, {"ae\xCC\x81z", Key::left});

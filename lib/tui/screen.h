@@ -40,9 +40,10 @@ class Screen {
   const Cell& at(int x, int y) const;  // x, y must be inside
   Cell& at(int x, int y);
 
-  // Draws one cluster of display width `columns` (0 to 2) at (x, y). A wide
-  // cluster also claims the cell to its right, which keeps its colours and
-  // gets empty text. Returns false, drawing nothing, when it does not fit.
+  // Draws one cluster of display width `columns` (usually 0 to 2; a joined
+  // emoji sequence may count more) at (x, y). A wide cluster also claims the
+  // cells to its right, which keep its colours and get empty text. Returns
+  // false, drawing nothing, when it does not fit.
   bool put(int x, int y, std::string_view cluster, int columns, int fg, int bg);
 
   // Cursor: shown at (x, y), or hidden.
