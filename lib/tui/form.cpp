@@ -101,7 +101,16 @@ bool Form::handleKey(const KeyEvent& key) {
   }
   if (focus_ >= fieldCount()) return key.key == Key::enter && press(focus_ - fieldCount());
   if (key.key == Key::enter) return setFocus((focus_ + 1) % count);
-  return handleFieldKey(fields_[focus_], key);
+  bool changed = handleFieldKey(fields_[focus_], key);
+  if (changed) follow(focus_);
+  return changed;
+}
+
+// The view start follows the cursor at once, as a draw after the key would
+// have it, so that keys handled together before one draw end the same way.
+void Form::follow(int k) {
+  layOut(width_, height_);
+  fields_[k].followCursor(geometry_.fields[k].cells);
 }
 
 bool Form::handleFieldKey(TextField& field, const KeyEvent& key) {
@@ -174,7 +183,10 @@ bool Form::clickAt(int x, int y) {
     const FieldSlot& slot = g.fields[k];
     if (!slot.shown || y != slot.row) continue;
     bool changed = setFocus(k);
-    if (x >= slot.cellsX) changed = fields_[k].placeCursorAt(x - slot.cellsX) || changed;
+    if (x >= slot.cellsX && fields_[k].placeCursorAt(x - slot.cellsX)) {
+      follow(k);
+      changed = true;
+    }
     return changed;
   }
   for (int i = 0; i < buttonCount(); ++i) {

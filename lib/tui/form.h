@@ -77,6 +77,7 @@ class Form {
   bool handleMouse(const MouseEvent& mouse);
   bool clickAt(int x, int y);
   bool press(int button);
+  void follow(int field);
 
   // What a draw left on its screen: enough to tell which fields changed since.
   struct FieldDrawn {

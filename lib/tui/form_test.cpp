@@ -525,7 +525,7 @@ TEST_F(FormTest, RedrawingChangesOnlyMatchesAFullDraw) {
       {Key::end, 0, false},     {Key::tab, 0, false},       {Key::backtab, 0, false},
       {Key::left, 0, true},     ctrl('w'),                  ctrl('k'),
   };
-  const int sizes[][2] = {{80, 24}, {80, 12}, {30, 14}, {17, 8}};
+  const int sizes[][2] = {{80, 24}, {80, 12}, {30, 14}, {17, 8}, {10, 3}};
   unsigned seed = 99;
   auto rnd = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
   Screen screen(80, 24);
@@ -533,8 +533,9 @@ TEST_F(FormTest, RedrawingChangesOnlyMatchesAFullDraw) {
   for (int step = 0; step < 3000; ++step) {
     unsigned what = rnd(40);
     if (what == 0) {
-      const int* size = sizes[rnd(4)];
+      const int* size = sizes[rnd(5)];
       screen = Screen(size[0], size[1]);
+      form.handle(ResizeEvent{size[0], size[1]});
     } else if (what == 1) {
       click(static_cast<int>(rnd(80)), static_cast<int>(rnd(12)), t += 600);
     } else if (what < 8) {
@@ -543,6 +544,7 @@ TEST_F(FormTest, RedrawingChangesOnlyMatchesAFullDraw) {
       form.handle(keys[rnd(sizeof keys / sizeof *keys)]);
     }
     if (form.focus() >= 4) form.handle(KeyEvent{Key::escape, 0, false});  // keep the buttons unpressed
+    for (int k = 0; k < 4; ++k) ASSERT_LE(form.viewStart(k), form.cursor(k)) << step;
     form.draw(screen);
     Form copy = form;
     Screen fresh(screen.width(), screen.height());

@@ -193,11 +193,11 @@ std::optional<size_t> TextField::wordEndAfter(size_t pos) const {
 
 void TextField::followCursor(int cells) {
   if (followed_ == Followed{edits_, cursor_, view_, cells}) return;  // nothing moved since
-  if (shownWidth() <= cells) {
+  if (cells > 0 && shownWidth() <= cells) {
     view_ = 0;
   } else if (cursor_ < view_) {
     view_ = cursor_;
-  } else {
+  } else if (cells > 0) {
     view_ = startShowingCursor(cells);
   }
   followed_ = {edits_, cursor_, view_, cells};

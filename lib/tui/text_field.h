@@ -55,7 +55,8 @@ class TextField {
 
   // Lets the view start follow the cursor for a field of `cells` columns: 0
   // when the whole text fits, otherwise far enough right that the cursor
-  // stands within the cells.
+  // stands within the cells. With no cells it only keeps the view start from
+  // lying after the cursor.
   void followCursor(int cells);
   // Columns from the view start to the cursor: where the cursor stands.
   int cursorColumn() const;
