@@ -1,6 +1,6 @@
 // TOML through toml++. Dates and times become RFC 3339 text.
 
-#include <toml++/toml.h>
+#include "settings/toml.h"
 
 #include <cstdio>
 #include <sstream>

@@ -1,7 +1,7 @@
 #include "settings/toml_writer.h"
 
 #include <gtest/gtest.h>
-#include <toml++/toml.h>
+#include "settings/toml.h"
 
 #include <algorithm>
 #include <random>

@@ -100,9 +100,13 @@ void App::resized() {
 }
 
 void App::redraw() {
-  Screen screen(terminal_->width(), terminal_->height());
-  draw_(screen);
-  terminal_->draw(screen);
+  // One grid for the whole run, made anew only when the size changes, so that
+  // the root can redraw just what changed since its last draw.
+  if (!screen_ || screen_->width() != terminal_->width() || screen_->height() != terminal_->height()) {
+    screen_.emplace(terminal_->width(), terminal_->height());
+  }
+  draw_(*screen_);
+  terminal_->draw(*screen_);
   timer_.redrawn(nowMs());
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "event.h"
 #include "resize_timer.h"
@@ -58,6 +59,7 @@ class App {
   void redraw();
 
   Handler handle_;
+  std::optional<Screen> screen_;
   Painter draw_;
   bool mouse_ = false;
   Terminal* terminal_ = nullptr;
