@@ -68,6 +68,21 @@ void drain(int fd, std::string& into, bool& open) {
   }
 }
 
+// The argument and environment vectors of one execve, kept alive together.
+struct Exec {
+  Exec(const Run& how, const std::string& home) : envStrings(environment(how, home)) {
+    argStrings.insert(argStrings.end(), how.args.begin(), how.args.end());
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+  }
+  std::vector<std::string> argStrings{"pellorin"};
+  std::vector<std::string> envStrings;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
 }  // namespace
 
 Outcome run(const Run& how, const std::string& home) {
@@ -75,15 +90,7 @@ Outcome run(const Run& how, const std::string& home) {
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> envStrings = environment(how, home);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings{"pellorin"};
-  argStrings.insert(argStrings.end(), how.args.begin(), how.args.end());
-  std::vector<char*> argv;
-  for (auto& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  Exec exec(how, home);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -103,7 +110,7 @@ Outcome run(const Run& how, const std::string& home) {
         _exit(125);
       }
     }
-    execve(how.program.c_str(), argv.data(), envp.data());
+    execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
     _exit(127);
   }
   close(in[0]);
@@ -141,15 +148,7 @@ Outcome run(const Run& how, const std::string& home) {
 }
 
 PtyProcess::PtyProcess(const Run& how, const std::string& home, int columns, int rows) {
-  std::vector<std::string> envStrings = environment(how, home);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings{"pellorin"};
-  argStrings.insert(argStrings.end(), how.args.begin(), how.args.end());
-  std::vector<char*> argv;
-  for (auto& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  Exec exec(how, home);
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
@@ -166,7 +165,7 @@ PtyProcess::PtyProcess(const Run& how, const std::string& home, int columns, int
         (setgroups(0, nullptr) || setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534))) {
       _exit(125);
     }
-    execve(how.program.c_str(), argv.data(), envp.data());
+    execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
