@@ -252,5 +252,17 @@ TEST(Readers, FormatsByExtension) {
   EXPECT_FALSE(formatForExtension("").has_value());
 }
 
+TEST(Readers, TomlNonAsciiWhereWhiteSpaceMayStand) {
+  // Latin, Greek and Cyrillic letters outside strings are a parse error, not
+  // a fault; inside strings they are text.
+  for (const char* doc : {"\xC6\xBE", "a = 1\n\xC3\xA9 = 2\n", "a =\xD0\x96 1\n"}) {
+    EXPECT_FALSE(readToml(doc).ok()) << doc;
+  }
+  sys::Result<Table> t = readToml("name = \"K\xC3\xB6ln\"\n");
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(toText(t->at("name")), "K\xC3\xB6ln");
+  (void)readToml("a =\xE3\x80\x80" "1\n");  // U+3000, a real non-ASCII space: no fault
+}
+
 }  // namespace
 }  // namespace settings
