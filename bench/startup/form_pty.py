@@ -22,6 +22,7 @@ import errno
 import fcntl
 import os
 import select
+import signal
 import statistics
 import struct
 import sys
@@ -152,7 +153,7 @@ class Terminal:
                 self._read()
         os.close(self.master)
         if not self.closed:
-            os.kill(self.pid, 9)
+            os.kill(self.pid, signal.SIGKILL)
         status = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
         if not self.closed or status != expected:
             raise self.failure(f"ended with status {status} after Ctrl-C, not {expected}")
