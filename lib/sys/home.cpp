@@ -1,6 +1,5 @@
 #include "home.h"
 
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,33 +31,60 @@ std::string trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
-// The account entry of the real user id as one passwd line
-// (name:password:uid:gid:comment:home:shell).
-Result<std::string> accountEntry() {
-  uid_t uid = getuid();
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  int err;
-  while ((err = getpwuid_r(uid, &pw, buf.data(), buf.size(), &found)) == ERANGE) {
-    buf.resize(buf.size() * 2);
-  }
+// Runs `argv` (found on PATH) and returns what it wrote on standard output.
+// A failure to start it or a failing status is an error naming the command.
+Result<std::string> output(const std::vector<std::string>& args) {
+  std::string name;
+  for (const std::string& a : args) name += (name.empty() ? "" : " ") + a;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return Error{"pipe: " + errnoText(errno), errno};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
   if (err != 0) {
-    return Error{"user: lookup userid " + std::to_string(uid) + ": " + errnoText(err), err};
+    close(fds[0]);
+    return Error{"exec: \"" + args[0] + "\": " + errnoText(err), err};
   }
-  if (!found) {
-    return Error{"user: unknown userid " + std::to_string(uid), 0};
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
   }
-  std::string line;
-  line.append(pw.pw_name ? pw.pw_name : "").append(":");
-  line.append(pw.pw_passwd ? pw.pw_passwd : "").append(":");
-  line.append(std::to_string(pw.pw_uid)).append(":");
-  line.append(std::to_string(pw.pw_gid)).append(":");
-  line.append(pw.pw_gecos ? pw.pw_gecos : "").append(":");
-  line.append(pw.pw_dir ? pw.pw_dir : "").append(":");
-  line.append(pw.pw_shell ? pw.pw_shell : "");
-  return line;
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) return Error{name + ": signal: " + strsignal(WTERMSIG(status))};
+  if (WEXITSTATUS(status) != 0) return Error{name + ": exit status " + std::to_string(WEXITSTATUS(status))};
+  return out;
+}
+
+// The account entry of the real user id as one passwd line
+// (name:password:uid:gid:comment:home:shell). The lookup runs in a separate
+// program, so that the system's account modules never load into this
+// process, which may be linked statically.
+Result<std::string> accountEntry() {
+  std::string uid = std::to_string(getuid());
+  Result<std::string> entry = output({"getent", "passwd", uid});
+  if (!entry) {
+    // getent's status 2: the database has no such entry.
+    if (entry.error().text.ends_with(": exit status 2")) return Error{"user: unknown userid " + uid};
+    return entry.error();
+  }
+  return entry;
 }
 
 // The sixth ":"-separated field of a non-blank entry with at least six fields.
@@ -78,41 +104,10 @@ std::optional<std::string> homeField(const std::string& entry) {
 }
 
 Result<std::string> homeFromShell() {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return Error{"pipe: " + errnoText(errno), errno};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  char arg0[] = "sh", arg1[] = "-c", arg2[] = "cd && pwd";
-  char* argv[] = {arg0, arg1, arg2, nullptr};
-  pid_t pid;
-  int err = posix_spawnp(&pid, "sh", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (err != 0) {
-    close(fds[0]);
-    return Error{"exec: \"sh\": " + errnoText(err), err};
-  }
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    if (WIFSIGNALED(status)) return Error{"signal: " + std::string(strsignal(WTERMSIG(status))), 0};
-    return Error{"exit status " + std::to_string(WEXITSTATUS(status)), 0};
-  }
-  std::string home = trim(out);
-  if (home.empty()) return Error{"blank output when reading home directory", 0};
+  Result<std::string> out = output({"sh", "-c", "cd && pwd"});
+  if (!out) return out.error();
+  std::string home = trim(*out);
+  if (home.empty()) return Error{"blank output when reading home directory"};
   return home;
 }
 
