@@ -68,6 +68,10 @@ void drain(int fd, std::string& into, bool& open) {
   }
 }
 
+int dropPrivileges(unsigned id) {
+  return setgroups(0, nullptr) || setresgid(id, id, id) || setresuid(id, id, id);
+}
+
 // The argument and environment vectors of one execve, kept alive together.
 struct Exec {
   Exec(const Run& how, const std::string& home) : envStrings(environment(how, home)) {
@@ -105,11 +109,7 @@ Outcome run(const Run& how, const std::string& home) {
       setrlimit(RLIMIT_FSIZE, &lim);
       signal(SIGXFSZ, SIG_IGN);
     }
-    if (how.unprivileged) {
-      if (setgroups(0, nullptr) || setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534)) {
-        _exit(125);
-      }
-    }
+    if (how.unprivileged && dropPrivileges(how.uid) != 0) _exit(125);
     execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
     _exit(127);
   }
@@ -161,10 +161,7 @@ PtyProcess::PtyProcess(const Run& how, const std::string& home, int columns, int
       setrlimit(RLIMIT_FSIZE, &lim);
       signal(SIGXFSZ, SIG_IGN);
     }
-    if (how.unprivileged &&
-        (setgroups(0, nullptr) || setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534))) {
-      _exit(125);
-    }
+    if (how.unprivileged && dropPrivileges(how.uid) != 0) _exit(125);
     execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
     _exit(127);
   }

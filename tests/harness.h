@@ -31,7 +31,8 @@ struct Run {
   std::map<std::string, std::optional<std::string>> env;  // on top of the base; nullopt unsets
   std::string input;                                      // standard input
   std::string cwd;                                        // working directory; empty: unchanged
-  bool unprivileged = false;                              // run as uid/gid 65534
+  bool unprivileged = false;                              // run as user and group `uid`
+  unsigned uid = 65534;
   std::optional<rlim_t> fileSizeLimit;                    // RLIMIT_FSIZE in bytes
   std::string program = PELLORIN_BINARY;
   int timeoutSeconds = 30;
