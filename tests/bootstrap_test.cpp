@@ -154,13 +154,25 @@ TEST(Bootstrap, SettingsDoNotMoveTheTree) {
 }
 
 TEST(Bootstrap, HomeThatCannotBeWritten) {
-  e2e::TempDir home;
-  ASSERT_EQ(chmod(home.path().c_str(), 0755), 0);  // searchable, but owned by another user
-  e2e::Outcome o = load(home.path(), true);
-  EXPECT_EQ(o.out, cannotWrite + "mkdir " + home.path() + "/.pellorin: permission denied\n");
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_FALSE(e2e::exists(home / ".pellorin"));
+  e2e::TempDir base;
+  ASSERT_EQ(chmod(base.path().c_str(), 0755), 0);  // searchable, but owned by another user
+  const struct {
+    std::string home;
+    std::string failed;  // the directory named in the message
+  } cases[] = {
+      {base.path(), base / ".pellorin"},
+      {base.path() + "/", base.path() + "//.pellorin"},
+      // A missing home is named as spelled, with its trailing separator.
+      {base / "new/", base / "new/"},
+  };
+  for (const auto& c : cases) {
+    e2e::Outcome o = load(c.home, true);
+    EXPECT_EQ(o.out, cannotWrite + "mkdir " + c.failed + ": permission denied\n") << c.home;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 1);
+  }
+  EXPECT_FALSE(e2e::exists(base / ".pellorin"));
+  EXPECT_FALSE(e2e::exists(base / "new"));
 }
 
 TEST(Bootstrap, WithoutHomeTheAccountEntryIsUsed) {

@@ -30,17 +30,15 @@ Status mkdirAll(const std::string& path, mode_t mode) {
     if (S_ISDIR(st.st_mode)) return Ok{};
     return pathError("mkdir", path, ENOTDIR);
   }
-  // Create the parent first: the text before the last separator run.
+  // Create the parent first: the text before the separator that precedes the
+  // last element, taken as it is (of "/a//b" the parent is "/a/"), so an
+  // error names the path as the caller spelled it.
   size_t end = path.size();
   while (end > 0 && path[end - 1] == '/') --end;
-  size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
-  if (slash != std::string::npos && end > 0) {
-    size_t parentEnd = slash;
-    while (parentEnd > 0 && path[parentEnd - 1] == '/') --parentEnd;
-    if (parentEnd > 0) {
-      Status parent = mkdirAll(path.substr(0, parentEnd), mode);
-      if (!parent) return parent;
-    }
+  size_t slash = end == 0 ? std::string::npos : path.rfind('/', end - 1);
+  if (slash != std::string::npos && slash > 0) {
+    Status parent = mkdirAll(path.substr(0, slash), mode);
+    if (!parent) return parent;
   }
   if (mkdir(path.c_str(), mode) == 0) return Ok{};
   int err = errno;

@@ -67,14 +67,21 @@ TEST_F(FsTest, MkdirAllCreatesParentsAndNamesTheFailingDirectory) {
   umask(old);
 
   std::ofstream(dir + "/file") << "x";
-  sys::Status s = sys::mkdirAll(dir + "/file/sub/x", 0755);
-  ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error().text, "mkdir " + dir + "/file: not a directory");
-
   ASSERT_EQ(symlink("nowhere", (dir + "/dangling").c_str()), 0);
-  s = sys::mkdirAll(dir + "/dangling", 0755);
-  ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error().text, "mkdir " + dir + "/dangling: file exists");
+  const struct {
+    std::string path;
+    std::string error;
+  } failures[] = {
+      {dir + "/file/sub/x", "mkdir " + dir + "/file: not a directory"},
+      {dir + "/dangling", "mkdir " + dir + "/dangling: file exists"},
+      // A parent is named as spelled, up to the separator before the last element.
+      {dir + "/dangling//x", "mkdir " + dir + "/dangling/: file exists"},
+  };
+  for (const auto& f : failures) {
+    sys::Status s = sys::mkdirAll(f.path, 0755);
+    ASSERT_FALSE(s.ok()) << f.path;
+    EXPECT_EQ(s.error().text, f.error);
+  }
 }
 
 TEST_F(FsTest, ExclusiveFileIsCompleteWithItsMode) {
