@@ -19,6 +19,10 @@ std::int64_t nowMs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Events taken from the terminal before they are handled and drawn; the rest
+// wait in the terminal until these are done.
+constexpr size_t kQueuedEvents = 100;
+
 bool isCtrlC(const Event& event) {
   const KeyEvent* key = std::get_if<KeyEvent>(&event);
   return key && key->key == Key::ctrl && key->rune == 'c';
@@ -50,7 +54,8 @@ sys::Result<Ending> App::run() {
 sys::Status App::loop() {
   while (!stopped_) {
     pollfd fds[2] = {{terminal_->inputFd(), POLLIN, 0}, {guard::resizeFd(), POLLIN, 0}};
-    if (poll(fds, 2, timer_.waitMs(nowMs())) < 0 && errno != EINTR) {
+    int waitMs = moreInput_ ? 0 : timer_.waitMs(nowMs());
+    if (poll(fds, 2, waitMs) < 0 && errno != EINTR) {
       int err = errno;
       return sys::Error("poll: " + sys::errnoText(err), err, "poll");
     }
@@ -58,14 +63,15 @@ sys::Status App::loop() {
       guard::drainResize();
       resized();
     }
-    if (fds[0].revents) readInput(fds[0].revents);
+    if (fds[0].revents || moreInput_) readInput(fds[0].revents);
     if (!stopped_ && timer_.takeDue(nowMs())) resized();
   }
   return sys::Ok{};
 }
 
 void App::readInput(short revents) {
-  std::vector<Event> events = terminal_->readEvents(nowMs());
+  std::vector<Event> events = terminal_->readEvents(nowMs(), kQueuedEvents);
+  moreInput_ = events.size() >= kQueuedEvents;  // the terminal may hold more already read
   if (events.empty() && (revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp();
   bool again = false;
   for (const Event& event : events) {

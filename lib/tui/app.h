@@ -64,6 +64,7 @@ class App {
   bool mouse_ = false;
   Terminal* terminal_ = nullptr;
   bool stopped_ = false;
+  bool moreInput_ = false;
   Ending ending_ = Ending::stopped;
   ResizeTimer timer_;
 };

@@ -17,6 +17,7 @@
 #include <cwchar>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -149,6 +150,7 @@ struct Terminal::Impl {
   KeyDecoder decoder;
   bool clearNext = false;
   int cursor = -1;  // last curs_set() value
+  std::optional<Screen> sent;  // the grid last copied to the terminal
 
   sys::Status openTty();
   sys::Status checkMode(termios& saved);
@@ -163,6 +165,8 @@ struct Terminal::Impl {
 
   int pairFor(int fg, int bg);
   int putCell(int y, int x, std::string_view text, int span, const TermStyle& style);
+  bool rowSent(const Screen& screen, int y) const;
+  void putRow(const Screen& screen, int y, int w);
   void placeCursor(const Screen& screen);
   void push(std::vector<Event>& events, std::optional<KeyEvent> key) const;
 };
@@ -370,13 +374,13 @@ sys::Status Terminal::open(Options options) {
 
 int Terminal::inputFd() const { return impl_->inFd; }
 
-std::vector<Event> Terminal::readEvents(std::int64_t nowMs) {
+std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
   Impl& t = *impl_;
   std::vector<Event> events;
   if (!t.screen) return events;
   wint_t ch;
   int got;
-  while ((got = get_wch(&ch)) != ERR) {
+  while (events.size() < limit && (got = get_wch(&ch)) != ERR) {
     bool isKeyCode = got == KEY_CODE_YES;
     if (isKeyCode && ch == KEY_RESIZE) continue;  // sizes come from resize()
     if (isKeyCode && ch == KEY_MOUSE) {
@@ -412,18 +416,38 @@ void Terminal::draw(const Screen& screen) {
   if (t.clearNext) clearok(curscr, TRUE);
   t.clearNext = false;
   int w = std::min(screen.width(), COLS), h = std::min(screen.height(), LINES);
-  for (int y = 0; y < h; ++y) {
-    int coveredUntil = 0;  // a wide cluster drawn at x also covers x + 1
-    for (int x = 0; x < w; ++x) {
-      const Cell& cell = screen.at(x, y);
-      if (cell.text.empty() && x < coveredUntil) continue;
-      bool wide = x + 1 < w && screen.at(x + 1, y).text.empty() && !cell.text.empty();
-      TermStyle style = styleFor(cell.fg, cell.bg, t.colors);
-      coveredUntil = x + t.putCell(y, x, cell.text.empty() ? " " : cell.text, wide ? 2 : 1, style);
-    }
+  // Only rows that differ from the last copy go to the terminal library, so
+  // that a key costs one row, not the whole screen.
+  if (t.sent && (t.sent->width() != screen.width() || t.sent->height() != screen.height())) {
+    t.sent.reset();
   }
+  for (int y = 0; y < h; ++y) {
+    if (!t.rowSent(screen, y)) t.putRow(screen, y, w);
+  }
+  t.sent = screen;
   t.placeCursor(screen);
   refresh();
+}
+
+bool Terminal::Impl::rowSent(const Screen& screen, int y) const {
+  if (!sent) return false;
+  for (int x = 0; x < screen.width(); ++x) {
+    const Cell& a = screen.at(x, y);
+    const Cell& b = sent->at(x, y);
+    if (a.text != b.text || a.fg != b.fg || a.bg != b.bg) return false;
+  }
+  return true;
+}
+
+void Terminal::Impl::putRow(const Screen& screen, int y, int w) {
+  int coveredUntil = 0;  // a wide cluster drawn at x also covers x + 1
+  for (int x = 0; x < w; ++x) {
+    const Cell& cell = screen.at(x, y);
+    if (cell.text.empty() && x < coveredUntil) continue;
+    bool wide = x + 1 < w && screen.at(x + 1, y).text.empty() && !cell.text.empty();
+    TermStyle style = styleFor(cell.fg, cell.bg, colors);
+    coveredUntil = x + putCell(y, x, cell.text.empty() ? " " : cell.text, wide ? 2 : 1, style);
+  }
 }
 
 void Terminal::restore() {

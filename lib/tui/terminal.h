@@ -33,9 +33,10 @@ class Terminal {
   // Readable when input is waiting; -1 when not open.
   int inputFd() const;
 
-  // Every event that can be read now, stamped `nowMs`. Waits only the short
-  // escape delay that tells a lone Escape from Alt+key.
-  std::vector<Event> readEvents(std::int64_t nowMs);
+  // The events that can be read now, stamped `nowMs`: up to `limit` of them
+  // (one more when a single input gives two). Waits only the short escape
+  // delay that tells a lone Escape from Alt+key.
+  std::vector<Event> readEvents(std::int64_t nowMs, size_t limit);
 
   // Takes the window's current size; the next draw() clears the screen first.
   ResizeEvent resize();
