@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,33 @@ TEST(Settings, HomeWithATrailingSlash) {
   EXPECT_EQ(r.out, "Using config file: " + config + "/.config.json\nload called\n");
   // The defaults are built without cleaning.
   EXPECT_EQ(e2e::readFile(config + "/config.toml"), sixLines(home + "/"));
+}
+
+TEST(Settings, RelativeHome) {
+  e2e::TempDir tmp;
+  const std::string config = makeTree(tmp / "rel");
+  e2e::writeFile(config + "/.config.json", "{}");
+  // The search directory and the found file are made absolute; the defaults are not.
+  e2e::Outcome r = pellorin("rel", {"load"}, {}, tmp.path());
+  EXPECT_EQ(r.out, "Using config file: " + config + "/.config.json\nload called\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::readFile(config + "/config.toml"), sixLines("rel"));
+
+  // From a removed working directory the search directory cannot be made
+  // absolute: two ERROR lines, and the run goes on.
+  e2e::Run how;
+  how.program = "/bin/sh";
+  how.args = {"-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" load", "sh", tmp / "gone",
+              PELLORIN_BINARY};
+  how.env = cleanEnv();
+  fs::create_directory(tmp / "gone");
+  r = e2e::run(how, "..");
+  const std::string stamp = "ERROR [0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
+  EXPECT_TRUE(std::regex_match(r.out, std::regex(stamp + "Couldn't discover absolute path\n" +
+                                                 stamp + "[^\n]+\nload called\n")))
+      << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST(Settings, NamedConfigFile) {
