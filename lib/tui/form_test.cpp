@@ -175,12 +175,34 @@ TEST_F(FormTest, FieldCellsAndTitleFollowTheWidth) {
 TEST_F(FormTest, NarrowScreensCutLabelsAndButtons) {
   Screen s = drawn(12, 24);  // content columns 2 to 9
   EXPECT_EQ(cells(s, 4, 0, 12), "║ database ║");
-  EXPECT_EQ(cells(s, 10, 0, 12), "║   Save   ║");  // Save fills the content width, Quit is gone
   expectColors(s, 10, 2, 10, kWhite, kBlue);
-  s = drawn(9, 24);  // content columns 2 to 6: Save narrowed to 5, label centred in it
-  EXPECT_EQ(cells(s, 10, 0, 9), "║ Save  ║");
+  s = drawn(9, 24);  // content columns 2 to 6: Save narrowed to 5
   expectColors(s, 10, 2, 7, kWhite, kBlue);
   expectColors(s, 10, 7, 8, kDefault, kGray);
+  s = drawn(15, 24);  // Quit narrowed to columns 11 and 12
+  expectColors(s, 10, 11, 13, kWhite, kBlue);
+  expectColors(s, 10, 13, 14, kDefault, kGray);
+
+  // A narrowed button keeps its label centred; a label wider than the
+  // button loses columns on both sides, the odd one on the right.
+  struct Case {
+    int width;
+    std::string row;
+  };
+  const Case cases[] = {
+      {20, "║   Save    Quit   ║"},
+      {16, "║   Save   Qui ║"},
+      {15, "║   Save   ui ║"},
+      {14, "║   Save   u ║"},
+      {12, "║   Save   ║"},  // Save fills the content width, Quit is gone
+      {9, "║ Save  ║"},
+      {7, "║ Sav ║"},
+      {6, "║ av ║"},
+      {5, "║ a ║"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(drawn(c.width, 24).row(10), c.row) << c.width;
+  }
 }
 
 TEST_F(FormTest, TinyScreensDrawOnlyWhatFits) {
