@@ -27,7 +27,7 @@ Click ClickTracker::feed(const MouseEvent& event) {
   MouseButton button = down_;
   down_ = MouseButton::none;
   if (event.x != downX_ || event.y != downY_) return {};
-  if (counted_ && event.timeMs - countedMs_ < doubleClickMs_) {
+  if (counted_ && event.timeMs - countedMs_ <= doubleClickMs_) {
     counted_ = false;
     return {ClickKind::doubled, button, event.x, event.y};
   }

@@ -1,7 +1,7 @@
 // Turns raw mouse events into clicks: a button pressed and released on the
 // same cell. A click that comes within a double-click interval of the
-// previous counted click (of any button) is a double click; the click after
-// a double click counts again.
+// previous counted click (of any button), the interval's last millisecond
+// included, is a double click; the click after a double click counts again.
 #pragma once
 
 #include <cstdint>

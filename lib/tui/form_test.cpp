@@ -635,14 +635,17 @@ TEST_F(FormTest, DoubleClicksAreIgnored) {
   EXPECT_EQ(form.focus(), 1);
   EXPECT_TRUE(click(3, 10, 1600));  // the click after a double click counts
   EXPECT_EQ(saves, 1);
-  EXPECT_TRUE(click(20, 6, 2100));  // 500 ms after the last counted click
-  EXPECT_EQ(form.focus(), 2);
+  EXPECT_FALSE(click(20, 6, 2100));  // 500 ms after the last counted click: still double
+  EXPECT_EQ(form.focus(), 4);
+  EXPECT_TRUE(click(20, 6, 2200));
+  EXPECT_TRUE(click(20, 4, 2701));  // 501 ms later: a click of its own
+  EXPECT_EQ(form.focus(), 1);
 
   // A right click counts for the timing, though it does nothing itself.
   form.handle(MouseEvent{20, 8, MouseButton::right, true, 5000});
   EXPECT_FALSE(form.handle(MouseEvent{20, 8, MouseButton::right, false, 5000}));
   EXPECT_FALSE(click(20, 8, 5100));
-  EXPECT_EQ(form.focus(), 2);
+  EXPECT_EQ(form.focus(), 1);
 }
 
 TEST_F(FormTest, OnlyAPressAndReleaseOnOneCellIsAClick) {
