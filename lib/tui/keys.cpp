@@ -66,21 +66,84 @@ constexpr std::array<MouseBit, 11> mouseBits = {{
 }  // namespace
 
 std::optional<KeyEvent> KeyDecoder::feed(bool isKeyCode, int code) {
-  if (!isKeyCode && code == escapeCode) {
-    if (escapeHeld_) return KeyEvent{Key::escape};
-    escapeHeld_ = true;
+  bool escape = !isKeyCode && code == escapeCode;
+  switch (pending_) {
+    case Pending::none:
+      if (escape) {
+        pending_ = Pending::escape;
+        return std::nullopt;
+      }
+      return decode(isKeyCode, code);
+    case Pending::escape:
+      if (escape) return KeyEvent{Key::escape};  // the second ESC is held in turn
+      if (!isKeyCode && (code == '[' || code == 'O')) {
+        pending_ = code == '[' ? Pending::csi : Pending::ss3;
+        params_.clear();
+        return std::nullopt;
+      }
+      pending_ = Pending::none;
+      {
+        KeyEvent event = decode(isKeyCode, code);
+        event.alt = true;
+        return event;
+      }
+    case Pending::csi:
+    case Pending::ss3:
+      return feedSequence(isKeyCode, code);
+  }
+  return std::nullopt;
+}
+
+// Inside ESC [ or ESC O: parameter and intermediate bytes collect, a final
+// byte ends the sequence; anything else ends it unfinished and stands alone.
+std::optional<KeyEvent> KeyDecoder::feedSequence(bool isKeyCode, int code) {
+  if (pending_ == Pending::csi && !isKeyCode && code >= 0x20 && code <= 0x3F) {
+    params_ += static_cast<char>(code);
     return std::nullopt;
   }
-  KeyEvent event = decode(isKeyCode, code);
-  event.alt = event.alt || escapeHeld_;
-  escapeHeld_ = false;
-  return event;
+  pending_ = Pending::none;
+  if (!isKeyCode && code >= 0x40 && code <= 0x7E) return finishSequence(code);
+  return feed(isKeyCode, code);
+}
+
+// The common xterm and VT forms of the keys, for terminals whose description
+// lacks them (a "vt100" inside a modern emulator); anything else is dropped.
+struct SequenceKey {
+  const char* params;
+  int final;
+  KeyEvent key;
+};
+const SequenceKey sequenceKeys[] = {
+    {"", 'A', {Key::up}},          {"", 'B', {Key::down}},         {"", 'C', {Key::right}},
+    {"", 'D', {Key::left}},        {"", 'H', {Key::home}},         {"", 'F', {Key::end}},
+    {"", 'Z', {Key::backtab}},     {"1~", '~', {Key::home}},        {"7~", '~', {Key::home}},
+    {"4~", '~', {Key::end}},       {"8~", '~', {Key::end}},         {"2~", '~', {Key::insert}},
+    {"3~", '~', {Key::del}},       {"5~", '~', {Key::pageUp}},      {"6~", '~', {Key::pageDown}},
+    {"1;3", 'D', {Key::left, 0, true}},  {"1;9", 'D', {Key::left, 0, true}},
+    {"1;3", 'C', {Key::right, 0, true}}, {"1;9", 'C', {Key::right, 0, true}},
+};
+
+KeyEvent KeyDecoder::finishSequence(int final) const {
+  std::string params = final == '~' ? params_ + "~" : params_;
+  for (const SequenceKey& k : sequenceKeys) {
+    if (k.final == final && params == k.params) return k.key;
+  }
+  return {Key::other};
 }
 
 std::optional<KeyEvent> KeyDecoder::flush() {
-  if (!escapeHeld_) return std::nullopt;
-  escapeHeld_ = false;
-  return KeyEvent{Key::escape};
+  Pending was = pending_;
+  pending_ = Pending::none;
+  switch (was) {
+    case Pending::none: return std::nullopt;
+    case Pending::escape: return KeyEvent{Key::escape};
+    // Nothing followed: it was Alt with "[" or "O" after all.
+    case Pending::csi:
+      if (params_.empty()) return KeyEvent{Key::rune, U'[', true};
+      return KeyEvent{Key::other};
+    case Pending::ss3: return KeyEvent{Key::rune, U'O', true};
+  }
+  return std::nullopt;
 }
 
 KeyEvent KeyDecoder::decode(bool isKeyCode, int code) const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "event.h"
@@ -17,7 +18,10 @@ struct ExtraKeyCodes {
 };
 
 // Decodes one code at a time. A terminal sends Alt+key as ESC followed by the
-// key, so an ESC is held back until the next code or until flush().
+// key, so an ESC is held back until the next code or until flush(). An escape
+// sequence the terminal description does not know (ESC [ ... final, ESC O x)
+// becomes one Key::other instead of text in a field; Alt+Left and Alt+Right
+// in their xterm form are recognised.
 class KeyDecoder {
  public:
   explicit KeyDecoder(ExtraKeyCodes extra = {}) : extra_(extra) {}
@@ -34,8 +38,16 @@ class KeyDecoder {
   KeyEvent decodeCharacter(int code) const;
   KeyEvent decodeKeyCode(int code) const;
 
+  std::optional<KeyEvent> feedSequence(bool isKeyCode, int code);
+  KeyEvent finishSequence(int final) const;
+
+  // What the codes so far have begun: nothing, ESC, ESC [ (with parameter
+  // bytes collected in params_), or ESC O.
+  enum class Pending { none, escape, csi, ss3 };
+
   ExtraKeyCodes extra_;
-  bool escapeHeld_ = false;
+  Pending pending_ = Pending::none;
+  std::string params_;
 };
 
 // One mouse report (MEVENT x, y and bstate) read at `timeMs`, as presses and

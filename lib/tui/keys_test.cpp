@@ -81,6 +81,24 @@ TEST(KeyDecoder, TurnsCodesIntoKeys) {
       {"two escapes", {{false, 27}, {false, 27}}, {{Key::escape}, {Key::escape}}},
       {"alt ends with its key", {{false, 27}, {false, 'x'}, {false, 'y'}},
        {{Key::rune, 'x', true}, {Key::rune, 'y'}}},
+      // Sequences the terminal description does not know never become text.
+      {"delete the description lacks", {{false, 27}, {false, '['}, {false, '3'}, {false, '~'}},
+       {{Key::del}}},
+      {"backtab the description lacks, then a letter",
+       {{false, 27}, {false, '['}, {false, 'Z'}, {false, 'a'}}, {{Key::backtab}, {Key::rune, 'a'}}},
+      {"SS3 home", {{false, 27}, {false, 'O'}, {false, 'H'}}, {{Key::home}}},
+      {"unknown CSI", {{false, 27}, {false, '['}, {false, '1'}, {false, '5'}, {false, '~'}},
+       {{Key::other}}},
+      {"unknown SS3", {{false, 27}, {false, 'O'}, {false, 'P'}}, {{Key::other}}},
+      {"xterm alt-left", {{false, 27}, {false, '['}, {false, '1'}, {false, ';'}, {false, '3'},
+        {false, 'D'}}, {{Key::left, 0, true}}},
+      {"xterm alt-right", {{false, 27}, {false, '['}, {false, '1'}, {false, ';'}, {false, '3'},
+        {false, 'C'}}, {{Key::right, 0, true}}},
+      {"alt-[ alone", {{false, 27}, {false, '['}}, {{Key::rune, '[', true}}},
+      {"alt-O alone", {{false, 27}, {false, 'O'}}, {{Key::rune, 'O', true}}},
+      {"cut-off CSI", {{false, 27}, {false, '['}, {false, '3'}}, {{Key::other}}},
+      {"CSI broken by a key code", {{false, 27}, {false, '['}, {false, '3'}, {true, KEY_LEFT}},
+       {{Key::left}}},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
