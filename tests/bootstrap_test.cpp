@@ -30,20 +30,10 @@ void makeDirectory(const std::string& path, mode_t mode) {
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
 
-// Sets the file-creation mask for the runs started while it lives.
-class Umask {
- public:
-  explicit Umask(mode_t mask) : saved_(umask(mask)) {}
-  ~Umask() { umask(saved_); }
-
- private:
-  mode_t saved_;
-};
-
 TEST(Bootstrap, FirstRunCreatesTheTreeLessTheUmaskAndASecondRunChangesNothing) {
   e2e::TempDir home;
   {
-    Umask mask(027);
+    e2e::Umask mask(027);
     e2e::Outcome o = load(home.path());
     EXPECT_EQ(o.out, "load called\n");
     EXPECT_EQ(o.err, "");
@@ -66,7 +56,7 @@ TEST(Bootstrap, OnlyWhatIsMissingIsCreated) {
   makeDirectory(home / ".pellorin", 0700);
   makeDirectory(home / ".pellorin/logs", 0711);
   makeDirectory(home / ".pellorin/config", 0700);
-  Umask mask(022);
+  e2e::Umask mask(022);
   e2e::Outcome o = load(home.path());
   EXPECT_EQ(o.out, "load called\n");
   EXPECT_EQ(o.status, 0);

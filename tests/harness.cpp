@@ -72,6 +72,9 @@ int dropPrivileges(unsigned id) {
   return setgroups(0, nullptr) || setresgid(id, id, id) || setresuid(id, id, id);
 }
 
+struct Exec;
+[[noreturn]] void execChild(const Run& how, Exec& exec);
+
 // The argument and environment vectors of one execve, kept alive together.
 struct Exec {
   Exec(const Run& how, const std::string& home) : envStrings(environment(how, home)) {
@@ -86,6 +89,19 @@ struct Exec {
   std::vector<char*> argv;
   std::vector<char*> envp;
 };
+
+// In the child: the working directory, limits and user the run asks for, then the program.
+void execChild(const Run& how, Exec& exec) {
+  if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
+  if (how.fileSizeLimit) {
+    rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    signal(SIGXFSZ, SIG_IGN);
+  }
+  if (how.unprivileged && dropPrivileges(how.uid) != 0) _exit(125);
+  execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
+  _exit(127);
+}
 
 }  // namespace
 
@@ -103,15 +119,7 @@ Outcome run(const Run& how, const std::string& home) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     setsid();  // no controlling terminal, as under CI
-    if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
-    if (how.fileSizeLimit) {
-      rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &lim);
-      signal(SIGXFSZ, SIG_IGN);
-    }
-    if (how.unprivileged && dropPrivileges(how.uid) != 0) _exit(125);
-    execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
-    _exit(127);
+    execChild(how, exec);
   }
   close(in[0]);
   close(out[1]);
@@ -155,15 +163,7 @@ PtyProcess::PtyProcess(const Run& how, const std::string& home, int columns, int
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
-    if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
-    if (how.fileSizeLimit) {
-      rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &lim);
-      signal(SIGXFSZ, SIG_IGN);
-    }
-    if (how.unprivileged && dropPrivileges(how.uid) != 0) _exit(125);
-    execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
-    _exit(127);
+    execChild(how, exec);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }

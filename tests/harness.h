@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <optional>
@@ -75,6 +76,18 @@ class PtyProcess {
   int master_ = -1;
   std::string output_;
   int status_ = -1;
+};
+
+// Sets the file-creation mask for the runs started while it lives.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : saved_(umask(mask)) {}
+  ~Umask() { umask(saved_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t saved_;
 };
 
 // The whole content of a file; empty when it cannot be read.

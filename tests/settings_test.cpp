@@ -52,20 +52,11 @@ std::string sixLines(const std::string& home, const std::string& loglevel = "deb
          "loglevel = \"" + loglevel + "\"\n" + "logsdirectory = \"" + home + "/.pellorin/logs\"\n";
 }
 
-class Umask {
- public:
-  explicit Umask(mode_t mask) : saved_(umask(mask)) {}
-  ~Umask() { umask(saved_); }
-
- private:
-  mode_t saved_;
-};
-
 TEST(Settings, FirstRunWritesTheSixLinesAndPrintsNothingMore) {
   for (mode_t mask : {022, 077}) {
     e2e::TempDir tmp;
     const std::string home = tmp / "home";
-    Umask m(mask);
+    e2e::Umask m(mask);
     e2e::Outcome r = pellorin(home, {"load"});
     EXPECT_EQ(r.out, "load called\n");
     EXPECT_EQ(r.err, "");
