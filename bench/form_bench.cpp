@@ -100,7 +100,7 @@ void BM_DrawWhole(benchmark::State& state) {
 BENCHMARK(BM_DrawUnchanged);
 BENCHMARK(BM_DrawWhole);
 
-// Typing near the start of a long text moves all the bytes after the cursor.
+// Typing and deleting near the start of a long text.
 void BM_TypeNearStart(benchmark::State& state) {
   tui::Form form = hostForm();
   form.setText(0, longText(static_cast<size_t>(state.range(0))));
@@ -113,5 +113,22 @@ void BM_TypeNearStart(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TypeNearStart)->Arg(10000)->Arg(100000);
+
+// Deleting forward, typing and stepping left near the start of a long text:
+// the cursor keys and both deletes stay as cheap as typing.
+void BM_EditNearStart(benchmark::State& state) {
+  tui::Form form = hostForm();
+  form.setText(0, longText(static_cast<size_t>(state.range(0))));
+  form.handle(tui::KeyEvent{tui::Key::home, 0, false});
+  for (int i = 0; i < 50; ++i) form.handle(tui::KeyEvent{tui::Key::rune, U'f', true});
+  const tui::Event del = tui::KeyEvent{tui::Key::del, 0, false};
+  const tui::Event left = tui::KeyEvent{tui::Key::left, 0, false};
+  for (auto _ : state) {
+    form.handle(del);
+    form.handle(kLetter);
+    form.handle(left);
+  }
+}
+BENCHMARK(BM_EditNearStart)->Arg(10000)->Arg(100000);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // byte positions on grapheme cluster boundaries. The display width and the
 // code point count are kept up to date on every edit, so no key and no draw
 // has to measure the whole text: their cost depends on the edit and on the
-// cells shown, not on the length of the text.
+// cells shown, not on the length of the text. The text lives in a gap buffer
+// whose gap follows the edits, so an edit anywhere costs what it would at the
+// end: only the bytes between the last edit and this one move.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +26,8 @@ class TextField {
   const std::string& label() const { return label_; }
   int labelWidth() const { return labelWidth_; }
   int width() const { return width_; }
-  const std::string& text() const { return text_; }
+  // The whole text, built again only after an edit.
+  const std::string& text() const;
   size_t cursor() const { return cursor_; }
   size_t viewStart() const { return view_; }
   // Counts the changes of the text, so that a drawer can tell it is unchanged.
@@ -75,12 +78,25 @@ class TextField {
   bool setCursor(size_t pos);
   void erase(size_t from, size_t to);  // keeps the view start on a boundary; the caller sets the cursor
   size_t boundaryAtOrAfter(size_t pos) const;
-  bool asciiAt(size_t pos) const;
-  bool asciiBefore(size_t pos) const;
-  int clusterColumns(size_t from, size_t to) const;
+  // The gap buffer: logical positions below gap_ sit at the same index of
+  // buf_, the rest gapEnd_ - gap_ bytes further on. Moving the gap changes no
+  // logical position, so the const members may move it.
+  size_t size() const { return buf_.size() - (gapEnd_ - gap_); }
+  char at(size_t pos) const { return buf_[pos < gap_ ? pos : pos + (gapEnd_ - gap_)]; }
+  std::string_view before() const { return {buf_.data(), gap_}; }
+  std::string_view after() const { return {buf_.data() + gapEnd_, buf_.size() - gapEnd_}; }
+  std::string_view range(size_t from, size_t to) const;
+  void moveGap(size_t pos) const;
+  void reserveGap(size_t bytes);
+  size_t nextAt(size_t pos) const;
+  size_t prevAt(size_t pos) const;
+  size_t startAt(size_t pos) const;
+  std::string_view textBefore(size_t pos) const;
+  std::string_view textFromView() const;
+  int columnsOf(std::string_view part) const;
   size_t startShowingCursor(int cells) const;
-  int drawText(Screen& screen, int x, int y, int end, int fg, int bg) const;
-  int drawMasked(Screen& screen, int x, int y, int end, int fg, int bg) const;
+  int drawText(std::string_view shown, Screen& screen, int x, int y, int end, int fg, int bg) const;
+  int drawMasked(std::string_view shown, Screen& screen, int x, int y, int end, int fg, int bg) const;
 
   // The state the last followCursor left, which a second call would keep.
   struct Followed {
@@ -98,11 +114,15 @@ class TextField {
   std::string maskText_;
   int maskColumns_;
 
-  std::string text_;
+  mutable std::string buf_;
+  mutable size_t gap_ = 0;
+  mutable size_t gapEnd_ = 0;
+  mutable std::string flat_;                 // text() as last built
+  mutable unsigned long long flatEdits_ = ~0ULL;  // edits_ when flat_ was built
   size_t cursor_ = 0;
   size_t view_ = 0;
-  long long columns_ = 0;  // display width of text_
-  long long points_ = 0;   // code points in text_
+  long long columns_ = 0;  // display width of the text
+  long long points_ = 0;   // code points in the text
   unsigned long long edits_ = 0;
   Followed followed_;
 };

@@ -70,6 +70,68 @@ TEST(TextField, EditsKeepCachesAndBoundaries) {
   }
 }
 
+// The same edits on a plain string, segmented as a whole each time: wherever
+// the field keeps the gap of its buffer, the text and the cursor come out as
+// they would without one. Long clusters, runs of regional indicators, CR LF
+// and the two halves of a code point typed apart all straddle the gap.
+TEST(TextField, GapBufferMatchesEditsOnAPlainString) {
+  std::string longMark;
+  for (int i = 0; i < 30; ++i) longMark += "\xCC\x81";
+  const std::string pieces[] = {
+      "a", "bc d", " ", "\xCC\x81", longMark, "\xF0\x9F\x87\xA9", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xA9\xF0\x9F\x87\xA9",
+      "\r", "\n", "\xE2\x80\x8D", "\xF0\x9F\x91\xA9", "\xC3", "\xA9", "\xD8\x80", "\xE4\xBD\xA0",
+  };
+  unsigned seed = 11;
+  auto rnd = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
+  TextField f("label", 8);
+  std::string s;
+  size_t c = 0;
+  for (int step = 0; step < 30000; ++step) {
+    unsigned op = rnd(14);
+    if (op < 5) {
+      const std::string& piece = pieces[rnd(sizeof pieces / sizeof *pieces)];
+      f.insert(piece);
+      s.insert(c, piece);
+      size_t end = c + piece.size();
+      size_t start = text::clusterStart(s, end);
+      c = start == end ? end : text::nextCluster(s, start);
+    } else if (op == 5 && c > 0) {
+      f.backspace();
+      size_t from = text::prevCluster(s, c);
+      s.erase(from, c - from);
+      c = text::clusterStart(s, from);
+    } else if (op == 6 && c < s.size()) {
+      f.deleteForward();
+      s.erase(c, text::nextCluster(s, c) - c);
+      c = text::clusterStart(s, c);
+    } else if (op == 7 || op == 8) {
+      f.moveLeft();
+      c = text::prevCluster(s, c);
+    } else if (op == 9 || op == 10) {
+      f.moveRight();
+      c = text::nextCluster(s, c);
+    } else if (op == 11) {
+      rnd(2) ? f.moveHome() : f.moveEnd();
+      c = f.cursor() == 0 ? 0 : s.size();
+    } else if (op == 12) {
+      rnd(2) ? f.moveWordLeft() : f.moveWordRight();
+      c = f.cursor();
+      ASSERT_TRUE(onBoundary(s, c));
+    } else if (op == 13 && rnd(50) == 0) {
+      f.deleteToEnd();
+      s.erase(c);
+    }
+    if (s.size() > 4000) {
+      f.deleteAll();
+      s.clear();
+      c = 0;
+    }
+    f.followCursor(1 + static_cast<int>(rnd(8)));
+    ASSERT_EQ(f.text(), s) << step;
+    ASSERT_EQ(f.cursor(), c) << step << " " << testing::PrintToString(s);
+  }
+}
+
 TEST(TextField, WideMaskTakesItsWidthPerCodePoint) {
   TextField f("p", 10, U'\u25CF');  // a narrow mask
   f.insert("ab");
