@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cmd/add.h"
+#include "harness.h"
 #include "settings/registry.h"
 
 namespace {
@@ -34,16 +35,8 @@ const char* const blankMessage = "blank value provided. unable to save config, p
 const char* const invalidMessage = "invalid hostname used. unable to save config, please retry.\n";
 const char* const password = "pw-Never-Shown";
 
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+using e2e::readFile;
+using e2e::writeFile;
 
 std::string readAll(int fd) {
   std::string out;

@@ -1,4 +1,5 @@
 #include "logger/logger.h"
+#include "harness.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -45,12 +46,7 @@ class TempDir {
   std::string path_;
 };
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::readFile;
 
 void writeFile(const std::string& path, const std::string& content, mode_t mode) {
   std::ofstream(path, std::ios::binary) << content;
