@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
-#include <iostream>
 
 #include "settings/paths.h"
 #include "settings/readers.h"
@@ -59,7 +59,11 @@ std::string listText(const std::vector<std::string>& items) {
 
 }  // namespace
 
-Registry::Registry() : out_(&std::cout) {}
+Registry::Registry()
+    : out_([](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+      }) {}
 
 void Registry::setDefault(std::string_view key, std::string value) {
   setPath(defaults_, splitPath(foldKey(key)), std::move(value));
@@ -99,9 +103,8 @@ void Registry::addConfigPath(std::string_view path) {
   if (abs) {
     dir = *abs;
   } else {
-    *out_ << errorPrefix() << "Couldn't discover absolute path\n"
-          << errorPrefix() << abs.error().text << '\n';
-    out_->flush();
+    out_(errorPrefix() + "Couldn't discover absolute path\n" + errorPrefix() + abs.error().text +
+         "\n");
   }
   if (std::find(paths_.begin(), paths_.end(), dir) == paths_.end()) paths_.push_back(dir);
 }

@@ -179,16 +179,16 @@ TEST(Registry, UnknownWorkingDirectoryPrintsTwoLinesAndAddsTheEmptyPath) {
     fs::create_directory(gone);
     ASSERT_EQ(chdir(gone.c_str()), 0);
   }
-  std::ostringstream out;
+  std::string out;
   Registry r;
-  r.setOutput(out);
+  r.setOutput([&out](std::string_view text) { out += text; });
   r.addConfigPath("relative");
   r.addConfigPath("/abs");  // absolute paths need no working directory
   ASSERT_EQ(chdir(cwd), 0);
   std::regex two(
       "ERROR \\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} Couldn't discover absolute path\n"
       "ERROR \\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} getcwd: no such file or directory\n");
-  EXPECT_TRUE(std::regex_match(out.str(), two)) << out.str();
+  EXPECT_TRUE(std::regex_match(out, two)) << out;
   EXPECT_EQ(r.configPaths(), (std::vector<std::string>{"", "/abs"}));
 }
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/output.h"
 #include "cmd/root.h"
 #include "settings/registry.h"
 #include "sys/home.h"
@@ -35,10 +36,11 @@ void initConfig() {
   directoryInit();
   sys::Result<std::string> home = sys::homeDirectory();
   if (!home) {
-    std::fputs((home.error().text + "\n").c_str(), stdout);
+    cli::printLine(home.error().text);
     std::exit(1);
   }
   settings::Registry& reg = settings::global();
+  reg.setOutput(cli::print);
   const std::string configDir = *home + "/" + configHome + "/" + configDirectory;
   if (cfgFile.empty()) {
     reg.addConfigPath(configDir + "/");
@@ -51,7 +53,7 @@ void initConfig() {
   if (!cfgFile.empty()) reg.setConfigFile(cfgFile);
   sys::Status read = reg.readInConfig();
   if (read) {
-    std::fputs(("Using config file: " + reg.configFileUsed() + "\n").c_str(), stdout);
+    cli::printLine("Using config file: " + reg.configFileUsed());
   } else if (!cfgFile.empty()) {
     configFileFailed(read.error().text);
   }
