@@ -120,9 +120,21 @@ void Registry::setConfigFile(std::string_view path) {
 }
 
 std::optional<std::string> Registry::findConfigFile() const {
+  // The directories are clean already, and a name without "/" joined to one
+  // leaves it clean: the candidates of a directory are then one stem with
+  // each extension, and only a name holding "/" needs the path cleaned.
+  bool plainName = configName_.find('/') == std::string::npos;
   for (const std::string& dir : paths_) {
+    std::string candidate = dir.empty() || dir == "/" ? dir : dir + "/";
+    candidate.append(configName_).append(".");
+    size_t stem = candidate.size();
     for (const std::string& ext : supportedExtensions()) {
-      std::string candidate = joinPath(dir, configName_ + "." + ext);
+      if (plainName) {
+        candidate.resize(stem);
+        candidate += ext;
+      } else {
+        candidate = joinPath(dir, configName_ + "." + ext);
+      }
       if (sys::pathPresence(candidate) == sys::Presence::exists && !sys::isDirectory(candidate)) {
         return candidate;
       }

@@ -155,6 +155,26 @@ TEST(Registry, SearchPassesOverAFailingStatus) {
   EXPECT_EQ(r.getString("loglevel"), "h");
 }
 
+TEST(Registry, SearchedNameIsCleanedWithItsDirectory) {
+  struct {
+    const char* name;
+    const char* file;  // created in the directory and expected in use
+  } cases[] = {
+      {".config", ".config.toml"}, {"sub/../.config", ".config.toml"}, {"./x", "x.json"},
+      {"sub//x", "sub/x.ini"},     {".", "..json"},                    {"", ".yaml"},
+  };
+  for (const auto& c : cases) {
+    Dir dir;
+    fs::create_directory(dir / "sub");
+    dir.write(c.file, "");
+    Registry r;
+    r.addConfigPath(dir.path());
+    r.setConfigName(c.name);
+    (void)r.readInConfig();
+    EXPECT_EQ(r.configFileUsed(), dir / c.file) << c.name;
+  }
+}
+
 TEST(Registry, SearchDirectories) {
   Env var("SETTINGS_TEST_BASE", "/base");
   Registry r;
