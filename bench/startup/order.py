@@ -10,7 +10,9 @@ them (bench/RESULTS.md has the figures). Run it again when start-up changes
 much; a name it lists that the program no longer has is passed over, and a
 function it misses is only placed among the others. Each command runs under
 callgrind in a temporary home that a first `pellorin load` has prepared.
-Standard library and valgrind only."""
+The C library picks its string functions by the processor (valgrind's
+differs from the one the program runs on), so each such function that runs
+brings every variant of its family. Standard library, nm and valgrind only."""
 import os
 import re
 import subprocess
@@ -21,6 +23,10 @@ COMMANDS = [["load"], ["--help"]]
 # "fn=(12) name" names function 12 where it first appears; later lines give
 # only "fn=(12)". Unnamed code ("0x...") and "(below main)" are left out.
 NAMED = re.compile(r"^c?fn=\(\d+\) ([^\s()][^\s]*)$")
+# A processor-specific variant: __memmove_avx_unaligned_erms, __strlen_evex.
+VARIANT = re.compile(r"^(__[a-z0-9]+?_)(?:sse2|ssse3|sse4|sse42|avx|evex|erms)")
+# Runs before anything callgrind names.
+FIRST = ["_start"]
 
 
 def functions(pellorin, args, home, directory):
@@ -39,6 +45,25 @@ def functions(pellorin, args, home, directory):
     return names
 
 
+def text_symbols(pellorin):
+    out = subprocess.run(["nm", "--defined-only", pellorin], check=True, capture_output=True,
+                         text=True).stdout
+    return sorted({f[2] for f in (line.split() for line in out.splitlines())
+                   if len(f) == 3 and f[1] in "tT"})
+
+
+def with_variants(names, symbols):
+    """`names` in order, each processor-specific variant followed by the
+    other variants of its family."""
+    out = []
+    for name in names:
+        out.append(name)
+        m = VARIANT.match(name)
+        if m:
+            out.extend(s for s in symbols if s.startswith(m.group(1)) and s != name)
+    return out
+
+
 def main(argv):
     if len(argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
@@ -51,12 +76,14 @@ def main(argv):
         os.mkdir(home)
         subprocess.run([pellorin, "load"], check=True, stdout=subprocess.DEVNULL,
                        env={"HOME": home, "PATH": "/usr/bin:/bin"})
-        seen, order = set(), []
+        names = list(FIRST)
         for args in COMMANDS:
-            for name in functions(pellorin, args, home, directory):
-                if name not in seen:
-                    seen.add(name)
-                    order.append(name)
+            names += functions(pellorin, args, home, directory)
+    seen, order = set(), []
+    for name in with_variants(names, text_symbols(pellorin)):
+        if name not in seen:
+            seen.add(name)
+            order.append(name)
     with open(output, "w", encoding="utf-8") as f:
         f.write("".join(name + "\n" for name in order))
     print(f"{os.path.normpath(output)}: {len(order)} functions")
