@@ -165,7 +165,8 @@ bool isFatalReport(const std::string& err, const std::string& message) {
 
 std::string savedFile(const std::string& host, const std::string& db, const std::string& user,
                       const std::string& secret) {
-  return cmd::encodeHostDetails({secret, host, db, user});
+  return cmd::encodeHostDetails(
+      {.Secret = secret, .Hostname = host, .DatabaseName = db, .Username = user});
 }
 
 // How a run of the writer ends.
@@ -380,7 +381,8 @@ TEST(ConfigWriter, JsonEscapes) {
   };
   for (const Escape& e : table) {
     SCOPED_TRACE(e.name);
-    std::string file = cmd::encodeHostDetails({"s", e.in, "d", "u"});
+    std::string file = cmd::encodeHostDetails(
+        {.Secret = "s", .Hostname = e.in, .DatabaseName = "d", .Username = "u"});
     EXPECT_EQ(file, "{\n \"secret\": \"s\",\n \"hostname\": " + e.out +
                         ",\n \"databaseName\": \"d\",\n \"username\": \"u\"\n}");
   }
