@@ -96,7 +96,9 @@ void execChild(const Run& how, Exec& exec) {
   if (how.fileSizeLimit) {
     rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &lim);
-    signal(SIGXFSZ, SIG_IGN);
+    // The default action, whatever the test runner had: the program under
+    // test must ignore the signal itself.
+    signal(SIGXFSZ, SIG_DFL);
   }
   if (how.unprivileged && dropPrivileges(how.uid) != 0) _exit(125);
   execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
