@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -238,6 +239,10 @@ int appendWhole(int fd, std::string_view data) {
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
+      break;
+    }
+    if (n == 0) {  // no progress: take it as a failure rather than spin
+      err = EIO;
       break;
     }
     written += static_cast<size_t>(n);
