@@ -256,6 +256,7 @@ e2e::Run addWithoutHardLinks(const std::vector<std::string>& straceWords) {
   run.args = straceWords;
   run.args.push_back(PELLORIN_BINARY);
   run.args.push_back("add");
+  run.env["ASAN_OPTIONS"] = "detect_leaks=0";  // leak checking cannot work under a tracer
   return run;
 }
 
