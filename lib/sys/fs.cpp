@@ -189,10 +189,12 @@ Result<Fd> openForAppend(const std::string& path, mode_t mode) {
                    Op::open};
     }
   }
-  if (!fd) return pathError(Op::open, path, errno);
+  const Error notRegular{"open " + path + ": not a regular file", 0, Op::open};
+  // ENXIO: a FIFO without a reader, a socket or a device without its driver.
+  if (!fd) return errno == ENXIO ? notRegular : pathError(Op::open, path, errno);
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return pathError(Op::open, path, errno);
-  if (!S_ISREG(st.st_mode)) return Error{"open " + path + ": not a regular file", 0, Op::open};
+  if (!S_ISREG(st.st_mode)) return notRegular;
   return fd;
 }
 

@@ -221,7 +221,7 @@ TEST_F(FsTest, AppendOpenTakesOnlyRegularFilesAndNeverBlocks) {
     std::string error;  // empty: opened
   } cases[] = {
       {dir + "/new", ""},
-      {dir + "/fifo", "open " + dir + "/fifo: no such device or address"},
+      {dir + "/fifo", "open " + dir + "/fifo: not a regular file"},
       {dir + "/read-fifo", "open " + dir + "/read-fifo: not a regular file"},
       {"/dev/null", "open /dev/null: not a regular file"},
       {dir + "/sub", "open " + dir + "/sub: is a directory"},

@@ -215,7 +215,7 @@ TEST(Lgr, FallsBackToStderrWhenTheFileCannotBeOpened) {
       {dir / "missing", "log", false, "no such file or directory"},
       {dir / "logs", "adir", false, "is a directory"},
       {dir / "logs", "locked", true, "permission denied"},
-      {dir / "logs", "fifo", false, "no such device or address"},
+      {dir / "logs", "fifo", false, "not a regular file"},
       {dir / "logs", "read-fifo", false, "not a regular file"},
       {"/dev", "full", false, "not a regular file"},
       {dir / "shared", "log", false, "a symbolic link in a directory others can write to"},
