@@ -126,9 +126,10 @@ Status createFileExclusive(const std::string& path, std::string_view content, mo
 Status createFileInPlace(const std::string& path, std::string_view content, mode_t mode) {
   Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
   if (!fd) return pathError(Op::open, path, errno);
-  // The lock tells removeEmptyLeftover that this file is being written. A file
-  // system without locks still gets the check of the name at the end.
-  (void)flock(fd.get(), LOCK_EX);
+  // The lock tells removeEmptyLeftover that this file is being written. It is
+  // not waited for: whoever else holds it (a reader of a 0644 file may) must
+  // not stall the save, and the check of the name at the end still holds.
+  (void)flock(fd.get(), LOCK_EX | LOCK_NB);
   auto fail = [&](Op op, int err) -> Status {
     if (namesFile(path, fd.get())) unlink(path.c_str());
     return pathError(op, path, err);
