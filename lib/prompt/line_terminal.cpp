@@ -1,0 +1,230 @@
+#include "line_terminal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+
+#include "sys/errors.h"
+
+namespace prompt {
+namespace {
+
+// Signals that end the process after the mode is put back, and those that then
+// take their default action (a core dump, for most).
+constexpr std::array<int, 3> endingSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 6> defaultSignals = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// What the handlers read: set before they are installed, and changed only
+// with them blocked or through the atomics.
+struct State {
+  int fd = -1;
+  termios mode{};
+  struct sigaction previous[NSIG];
+  bool installed[NSIG] = {};
+};
+State state;
+std::atomic<bool> inUse{false};           // a terminal is open
+std::atomic<bool> restorePending{false};  // its mode is still to be put back
+std::atomic<bool> lineOpen{false};        // a prompt waits for its line to end
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Async-signal-safe. Gives up on any error but an interruption.
+bool writeAll(int fd, const char* p, size_t n, int& err) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      err = w < 0 ? errno : EIO;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Async-signal-safe; only the first call after arming does anything.
+void restore() {
+  if (!restorePending.exchange(false)) return;
+  int err = 0;
+  if (lineOpen.exchange(false)) writeAll(state.fd, "\n", 1, err);
+  while (tcsetattr(state.fd, TCSANOW, &state.mode) != 0 && errno == EINTR) {
+  }
+}
+
+bool isEnding(int sig) {
+  for (int s : endingSignals) {
+    if (s == sig) return true;
+  }
+  return false;
+}
+
+void onSignal(int sig) {
+  int savedErrno = errno;
+  restore();
+  if (isEnding(sig)) _exit(128 + sig);
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered with the default action when this handler returns
+  errno = savedErrno;
+}
+
+sigset_t handledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : endingSignals) sigaddset(&set, sig);
+  for (int sig : defaultSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// A signal the process was told to ignore (nohup, a background job) stays ignored.
+template <size_t N>
+bool install(const std::array<int, N>& signals) {
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigfillset(&action.sa_mask);
+  for (int sig : signals) {
+    if (sigaction(sig, nullptr, &state.previous[sig]) != 0) return false;
+    if (state.previous[sig].sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, &action, nullptr) != 0) return false;
+    state.installed[sig] = true;
+  }
+  return true;
+}
+
+template <size_t N>
+void putBack(const std::array<int, N>& signals) {
+  for (int sig : signals) {
+    if (state.installed[sig]) sigaction(sig, &state.previous[sig], nullptr);
+    state.installed[sig] = false;
+  }
+}
+
+sys::Error modeError(const char* what, int err) {
+  return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
+                    err, what);
+}
+
+}  // namespace
+
+sys::Status LineTerminal::open(const std::string& path) {
+  if (inUse.exchange(true)) return sys::Error("a terminal is already open");
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    inUse = false;
+    return sys::pathError("open", path, err);
+  }
+  termios mode;
+  if (tcgetattr(fd, &mode) != 0) {
+    int err = errno;
+    ::close(fd);
+    inUse = false;
+    return modeError("read", err);
+  }
+  fd_ = fd;
+  path_ = path;
+  saved_ = mode;
+  state.fd = fd;
+  state.mode = mode;
+  lineOpen = false;
+  restorePending = true;
+  if (!install(endingSignals) || !install(defaultSignals)) {
+    int err = errno;
+    close();
+    return sys::Error("sigaction: " + sys::errnoText(err), err, "sigaction");
+  }
+  line_ = mode;
+  line_.c_lflag |= ICANON;
+  if (line_.c_lflag != saved_.c_lflag) {
+    if (sys::Status set = setMode(line_); !set) {
+      close();
+      return set;
+    }
+  }
+  return sys::Ok{};
+}
+
+void LineTerminal::close() {
+  if (fd_ < 0) return;
+  sigset_t block = handledSignals(), old;
+  sigprocmask(SIG_BLOCK, &block, &old);
+  restore();
+  putBack(endingSignals);
+  putBack(defaultSignals);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  ::close(fd_);
+  fd_ = -1;
+  state.fd = -1;
+  inUse = false;
+}
+
+// A terminal that has hung up takes no more output: that is no error here,
+// as the next read ends the input.
+sys::Status LineTerminal::write(std::string_view text) {
+  if (text.empty()) return sys::Ok{};
+  lineOpen = text.back() != '\n';
+  int err = 0;
+  if (!writeAll(fd_, text.data(), text.size(), err) && err != EIO) {
+    return sys::pathError("write", path_, err);
+  }
+  return sys::Ok{};
+}
+
+sys::Status LineTerminal::setMode(const termios& mode) {
+  while (tcsetattr(fd_, TCSANOW, &mode) != 0) {
+    if (errno != EINTR) return modeError("set", errno);
+  }
+  return sys::Ok{};
+}
+
+bool LineTerminal::endsLine(char c) const {
+  if (c == '\n') return true;
+  for (int i : {VEOL, VEOL2}) {
+    cc_t end = line_.c_cc[i];
+    if (end != _POSIX_VDISABLE && c == static_cast<char>(end)) return true;
+  }
+  return false;
+}
+
+// The terminal hands over a line at its end, or what was typed so far at an
+// end-of-file key in the middle of a line: that part is kept and reading goes
+// on. End of file with nothing after it ends the input, whatever came before.
+sys::Result<Line> LineTerminal::readLine() {
+  std::string line;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (n < 0 && errno == EIO)) return Line{};
+    if (n < 0) return sys::pathError("read", path_, errno);
+    line.append(buf, static_cast<size_t>(n));
+    if (endsLine(line.back())) {
+      line.pop_back();
+      lineOpen = false;  // the echoed line ending closed it
+      return Line{std::move(line)};
+    }
+  }
+}
+
+sys::Result<Line> LineTerminal::ask(std::string_view prompt) {
+  if (sys::Status written = write(prompt); !written) return written.error();
+  return readLine();
+}
+
+sys::Result<Line> LineTerminal::askSecret(std::string_view prompt) {
+  termios hidden = line_;
+  hidden.c_lflag &= ~(ECHO | ECHONL);
+  if (sys::Status set = setMode(hidden); !set) return set.error();
+  sys::Result<Line> answer = ask(prompt);
+  if (answer && *answer) {
+    if (sys::Status written = write("\n"); !written) answer = written.error();
+  }
+  if (sys::Status set = setMode(line_); !set) return set.error();
+  return answer;
+}
+
+}  // namespace prompt
