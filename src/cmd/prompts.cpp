@@ -17,9 +17,10 @@ namespace {
 // The form's fields, in the order configWriter reads them; the last is hidden.
 constexpr const char* labels[] = {"hostname", "databaseName", "username", "password"};
 
-[[noreturn]] void reportFailure(const std::string& text) {
+// The form's report, also for a terminal that fails later: no value is saved.
+[[noreturn]] void cannotStart(const sys::Error& error) {
   std::fflush(stdout);
-  std::fputs(("pellorin: " + text + "\n").c_str(), stderr);
+  std::fputs(("pellorin: cannot start the form: " + error.text + "\n").c_str(), stderr);
   std::exit(1);
 }
 
@@ -57,12 +58,10 @@ void loadPrompts() {
   std::vector<std::string> values;
   {
     prompt::LineTerminal tty;
-    if (sys::Status opened = tty.open(); !opened) {
-      reportFailure("cannot start the form: " + opened.error().text);
-    }
+    if (sys::Status opened = tty.open(); !opened) cannotStart(opened.error());
     sys::Status asked = askAll(tty, values);
     tty.close();  // the terminal is back as it was before anything is printed
-    if (!asked) reportFailure(asked.error().text);
+    if (!asked) cannotStart(asked.error());
   }
   if (values.size() == 4) configWriter(values);
 }
