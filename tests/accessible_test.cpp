@@ -229,6 +229,22 @@ TEST(Accessible, LeavingBeforeTheLastAnswerSavesNothing) {
   }
 }
 
+// Ctrl-Z drops what was typed of the line. Here the process cannot stop (no
+// shell owns its process group), so the prompt comes again on a new line at
+// once, and the answer typed then stays hidden.
+TEST(Accessible, CtrlZAtThePasswordAsksAgainAndKeepsTheAnswerHidden) {
+  PromptRun run;
+  ASSERT_TRUE(run.answer({"db1\r", "orders\r", "ann\r", "typed\x1a"}));
+  ASSERT_TRUE(run.pty().waitFor("password: \r\npassword: ")) << run.terminal();
+  run.pty().send("s3cr3t\r");
+  ASSERT_EQ(run.pty().wait(), 0) << run.terminal();
+  EXPECT_EQ(run.terminal(),
+            "define database\r\nhostname: db1\r\ndatabaseName: orders\r\nusername: ann\r\n"
+            "password: \r\npassword: \r\n");
+  EXPECT_EQ(e2e::readFile(run.hosts() + "/db1"), hostFile("s3cr3t", "db1", "orders", "ann"));
+  run.expectModeBack();
+}
+
 TEST(Accessible, ChosenByAccessibleOrADumbTerminal) {
   struct Case {
     Env env;

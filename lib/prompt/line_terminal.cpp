@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -13,16 +15,23 @@
 namespace prompt {
 namespace {
 
-// Signals that end the process after the mode is put back, and those that then
-// take their default action (a core dump, for most).
+// Signals that end the process after the mode is put back, those that then
+// take their default action (a core dump, for most), and the stop and
+// continue signals.
 constexpr std::array<int, 3> endingSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array<int, 6> defaultSignals = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array<int, 2> jobSignals = {SIGTSTP, SIGCONT};
+constexpr size_t kMaxPrompt = 256;
 
 // What the handlers read: set before they are installed, and changed only
 // with them blocked or through the atomics.
 struct State {
   int fd = -1;
-  termios mode{};
+  termios found{};   // put back at the end, and while the process is stopped
+  termios line{};    // the mode answers are read in
+  termios hidden{};  // the same without echo
+  char prompt[kMaxPrompt];  // the open prompt, written again after a stop
+  size_t promptLength = 0;
   struct sigaction previous[NSIG];
   bool installed[NSIG] = {};
 };
@@ -30,6 +39,7 @@ State state;
 std::atomic<bool> inUse{false};           // a terminal is open
 std::atomic<bool> restorePending{false};  // its mode is still to be put back
 std::atomic<bool> lineOpen{false};        // a prompt waits for its line to end
+std::atomic<bool> hiding{false};          // the hidden mode is in force
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Async-signal-safe. Gives up on any error but an interruption.
@@ -47,13 +57,17 @@ bool writeAll(int fd, const char* p, size_t n, int& err) {
   return true;
 }
 
+void apply(const termios& mode) {
+  while (tcsetattr(state.fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+  }
+}
+
 // Async-signal-safe; only the first call after arming does anything.
 void restore() {
   if (!restorePending.exchange(false)) return;
   int err = 0;
   if (lineOpen.exchange(false)) writeAll(state.fd, "\n", 1, err);
-  while (tcsetattr(state.fd, TCSANOW, &state.mode) != 0 && errno == EINTR) {
-  }
+  apply(state.found);
 }
 
 bool isEnding(int sig) {
@@ -63,29 +77,79 @@ bool isEnding(int sig) {
   return false;
 }
 
+void onSignal(int sig);
+
+struct sigaction handlerAction() {
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigfillset(&action.sa_mask);
+  return action;
+}
+
+// Ctrl-Z: the process stops with the terminal in the mode it was found in.
+// On continuing, the answer's mode is back; the terminal dropped what was
+// typed of the line, so the prompt comes again, on a line of its own where
+// the process could not stop (an orphaned process group) and the shell did
+// not take the terminal.
+void stop() {
+  apply(state.found);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &byDefault, nullptr);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  struct sigaction action = handlerAction();
+  sigaction(SIGTSTP, &action, nullptr);
+  apply(hiding ? state.hidden : state.line);
+  sigset_t pending;
+  sigpending(&pending);
+  int err = 0;
+  if (!sigismember(&pending, SIGCONT)) writeAll(state.fd, "\n", 1, err);
+  writeAll(state.fd, state.prompt, state.promptLength, err);
+}
+
 void onSignal(int sig) {
   int savedErrno = errno;
-  restore();
-  if (isEnding(sig)) _exit(128 + sig);
-  signal(sig, SIG_DFL);
-  raise(sig);  // delivered with the default action when this handler returns
+  if (sig == SIGTSTP) {
+    stop();
+  } else if (sig == SIGCONT) {
+    apply(hiding ? state.hidden : state.line);  // the shell may have set its own mode meanwhile
+  } else {
+    restore();
+    if (isEnding(sig)) _exit(128 + sig);
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered with the default action when this handler returns
+  }
   errno = savedErrno;
 }
 
-sigset_t handledSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : endingSignals) sigaddset(&set, sig);
-  for (int sig : defaultSignals) sigaddset(&set, sig);
-  return set;
-}
+// The handled signals are held back while it lives.
+class Blocked {
+ public:
+  Blocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : endingSignals) sigaddset(&set, sig);
+    for (int sig : defaultSignals) sigaddset(&set, sig);
+    for (int sig : jobSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~Blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  Blocked(const Blocked&) = delete;
+  Blocked& operator=(const Blocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // A signal the process was told to ignore (nohup, a background job) stays ignored.
 template <size_t N>
 bool install(const std::array<int, N>& signals) {
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigfillset(&action.sa_mask);
+  struct sigaction action = handlerAction();
   for (int sig : signals) {
     if (sigaction(sig, nullptr, &state.previous[sig]) != 0) return false;
     if (state.previous[sig].sa_handler == SIG_IGN) continue;
@@ -103,9 +167,22 @@ void putBack(const std::array<int, N>& signals) {
   }
 }
 
+void rememberPrompt(std::string_view prompt) {
+  Blocked blocked;
+  state.promptLength = std::min(prompt.size(), kMaxPrompt);
+  prompt.copy(state.prompt, state.promptLength);
+}
+
 sys::Error modeError(const char* what, int err) {
   return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
                     err, what);
+}
+
+sys::Status setMode(int fd, const termios& mode) {
+  while (tcsetattr(fd, TCSANOW, &mode) != 0) {
+    if (errno != EINTR) return modeError("set", errno);
+  }
+  return sys::Ok{};
 }
 
 }  // namespace
@@ -127,20 +204,23 @@ sys::Status LineTerminal::open(const std::string& path) {
   }
   fd_ = fd;
   path_ = path;
-  saved_ = mode;
   state.fd = fd;
-  state.mode = mode;
+  state.found = mode;
+  state.line = mode;
+  state.line.c_lflag |= ICANON;
+  state.hidden = state.line;
+  state.hidden.c_lflag &= ~(ECHO | ECHONL);
+  state.promptLength = 0;
   lineOpen = false;
+  hiding = false;
   restorePending = true;
-  if (!install(endingSignals) || !install(defaultSignals)) {
+  if (!install(endingSignals) || !install(defaultSignals) || !install(jobSignals)) {
     int err = errno;
     close();
     return sys::Error("sigaction: " + sys::errnoText(err), err, "sigaction");
   }
-  line_ = mode;
-  line_.c_lflag |= ICANON;
-  if (line_.c_lflag != saved_.c_lflag) {
-    if (sys::Status set = setMode(line_); !set) {
+  if (state.line.c_lflag != state.found.c_lflag) {
+    if (sys::Status set = setMode(fd_, state.line); !set) {
       close();
       return set;
     }
@@ -150,12 +230,13 @@ sys::Status LineTerminal::open(const std::string& path) {
 
 void LineTerminal::close() {
   if (fd_ < 0) return;
-  sigset_t block = handledSignals(), old;
-  sigprocmask(SIG_BLOCK, &block, &old);
-  restore();
-  putBack(endingSignals);
-  putBack(defaultSignals);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  {
+    Blocked blocked;
+    restore();
+    putBack(endingSignals);
+    putBack(defaultSignals);
+    putBack(jobSignals);
+  }
   ::close(fd_);
   fd_ = -1;
   state.fd = -1;
@@ -165,6 +246,11 @@ void LineTerminal::close() {
 // A terminal that has hung up takes no more output: that is no error here,
 // as the next read ends the input.
 sys::Status LineTerminal::write(std::string_view text) {
+  rememberPrompt({});
+  return show(text);
+}
+
+sys::Status LineTerminal::show(std::string_view text) {
   if (text.empty()) return sys::Ok{};
   lineOpen = text.back() != '\n';
   int err = 0;
@@ -174,17 +260,10 @@ sys::Status LineTerminal::write(std::string_view text) {
   return sys::Ok{};
 }
 
-sys::Status LineTerminal::setMode(const termios& mode) {
-  while (tcsetattr(fd_, TCSANOW, &mode) != 0) {
-    if (errno != EINTR) return modeError("set", errno);
-  }
-  return sys::Ok{};
-}
-
 bool LineTerminal::endsLine(char c) const {
   if (c == '\n') return true;
   for (int i : {VEOL, VEOL2}) {
-    cc_t end = line_.c_cc[i];
+    cc_t end = state.line.c_cc[i];
     if (end != _POSIX_VDISABLE && c == static_cast<char>(end)) return true;
   }
   return false;
@@ -211,19 +290,20 @@ sys::Result<Line> LineTerminal::readLine() {
 }
 
 sys::Result<Line> LineTerminal::ask(std::string_view prompt) {
-  if (sys::Status written = write(prompt); !written) return written.error();
+  rememberPrompt(prompt);
+  if (sys::Status shown = show(prompt); !shown) return shown.error();
   return readLine();
 }
 
 sys::Result<Line> LineTerminal::askSecret(std::string_view prompt) {
-  termios hidden = line_;
-  hidden.c_lflag &= ~(ECHO | ECHONL);
-  if (sys::Status set = setMode(hidden); !set) return set.error();
-  sys::Result<Line> answer = ask(prompt);
+  hiding = true;
+  sys::Status hidden = setMode(fd_, state.hidden);
+  sys::Result<Line> answer = hidden ? ask(prompt) : sys::Result<Line>(hidden.error());
   if (answer && *answer) {
-    if (sys::Status written = write("\n"); !written) answer = written.error();
+    if (sys::Status shown = show("\n"); !shown) answer = shown.error();
   }
-  if (sys::Status set = setMode(line_); !set) return set.error();
+  hiding = false;
+  if (sys::Status set = setMode(fd_, state.line); !set) return set.error();
   return answer;
 }
 

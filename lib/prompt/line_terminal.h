@@ -2,8 +2,6 @@
 // the terminal's own line mode, so that its editing keys and its echo work.
 #pragma once
 
-#include <termios.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,16 +23,19 @@ class LineTerminal {
 
   // Opens `path` for reading and writing, reads its mode and puts the
   // terminal in line mode (canonical input) where it is not. Until close(),
-  // SIGINT, SIGTERM and SIGHUP (unless ignored) put the mode back and end the
-  // process with status 128 + the signal; SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-  // SIGILL and SIGABRT put it back and take their default action. Putting it
-  // back also ends a line left open by a prompt. One terminal at a time.
+  // SIGINT, SIGTERM and SIGHUP put the mode back and end the process with
+  // status 128 + the signal; SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL and
+  // SIGABRT put it back and take their default action. Putting it back also
+  // ends a line left open by a prompt. SIGTSTP stops the process in the mode
+  // found; on continuing, the mode of the answer is set again and its prompt
+  // written again. Ignored signals stay ignored. One terminal at a time.
   sys::Status open(const std::string& path = "/dev/tty");
 
   // Puts the terminal's mode back, ends an open line, restores the signal
   // handlers and closes the terminal. Does nothing when it is not open.
   void close();
 
+  // Writes `text` as it is.
   sys::Status write(std::string_view text);
 
   // Writes `prompt` and reads one line, echoed as the terminal's mode says.
@@ -45,14 +46,12 @@ class LineTerminal {
   sys::Result<Line> askSecret(std::string_view prompt);
 
  private:
-  sys::Status setMode(const termios& mode);
+  sys::Status show(std::string_view text);
   sys::Result<Line> readLine();
   bool endsLine(char c) const;
 
   int fd_ = -1;
   std::string path_;
-  termios saved_{};  // the mode found at open()
-  termios line_{};   // the mode the answers are read in
 };
 
 }  // namespace prompt

@@ -249,6 +249,41 @@ TEST_F(Pty, SignalsPutTheModeBack) {
   }
 }
 
+// Stopped at the hidden prompt (Ctrl-Z), the terminal has its mode as found;
+// continued, the answer is hidden again and the prompt shown again, as the
+// terminal dropped what was typed.
+TEST_F(Pty, AStopShowsTheModeFoundAndContinuingHidesTheAnswerAgain) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  pid_t pid = startChild(
+      [&](LineTerminal& tty) {
+        sys::Result<Line> answer = tty.askSecret("password: ");
+        std::string report = answer && *answer ? **answer : "?";
+        (void)!write(pipeFds[1], report.data(), report.size());
+        _exit(0);
+      },
+      [] { setpgid(0, 0); });  // a process group that can stop: its parent is outside it
+  close(pipeFds[1]);
+  ASSERT_EQ(shown("password: "), "password: ");
+  forget();
+  kill(pid, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  EXPECT_TRUE(mode().c_lflag & ECHO);
+  kill(pid, SIGCONT);
+  EXPECT_EQ(shown("password: "), "password: ");
+  EXPECT_FALSE(mode().c_lflag & ECHO);
+  type("s3cr3t\n");
+  EXPECT_EQ(WEXITSTATUS(waitStatus(pid)), 0);
+  char buf[64] = {};
+  (void)!read(pipeFds[0], buf, sizeof buf - 1);
+  close(pipeFds[0]);
+  EXPECT_STREQ(buf, "s3cr3t");
+  EXPECT_EQ(shown(), "password: \r\n");
+  EXPECT_TRUE(mode().c_lflag & ECHO);
+}
+
 TEST_F(Pty, IgnoredSignalsStayIgnored) {
   pid_t pid = startChild(
       [](LineTerminal& tty) {
