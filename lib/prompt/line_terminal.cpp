@@ -86,11 +86,11 @@ struct sigaction handlerAction() {
   return action;
 }
 
-// Ctrl-Z: the process stops with the terminal in the mode it was found in.
-// On continuing, the answer's mode is back; the terminal dropped what was
-// typed of the line, so the prompt comes again, on a line of its own where
-// the process could not stop (an orphaned process group) and the shell did
-// not take the terminal.
+// Ctrl-Z: the process stops with the terminal in the mode it was found in;
+// on continuing, the answer's mode is set again. The terminal dropped what
+// was typed of the line, so an open prompt is written again: on a line of
+// its own when the process did not stop at all (an orphaned process group),
+// as then no shell has written anything meanwhile.
 void stop() {
   apply(state.found);
   struct sigaction byDefault {};
@@ -105,10 +105,12 @@ void stop() {
   struct sigaction action = handlerAction();
   sigaction(SIGTSTP, &action, nullptr);
   apply(hiding ? state.hidden : state.line);
+  if (!lineOpen) return;
   sigset_t pending;
   sigpending(&pending);
+  bool stopped = sigismember(&pending, SIGCONT);  // held back by this handler
   int err = 0;
-  if (!sigismember(&pending, SIGCONT)) writeAll(state.fd, "\n", 1, err);
+  if (!stopped) writeAll(state.fd, "\n", 1, err);
   writeAll(state.fd, state.prompt, state.promptLength, err);
 }
 
