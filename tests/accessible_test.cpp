@@ -128,6 +128,7 @@ TEST(Accessible, FourAnswersAreSavedAsTheFormSavesThem) {
     PromptRun run(c.env);
     ASSERT_TRUE(run.answer(c.typed)) << run.terminal();
     ASSERT_EQ(run.pty().wait(), 0) << run.terminal() << run.err();
+    run.pty().waitFor("password: \r\n", 2000);  // output may trail the exit
     EXPECT_EQ(run.hostFiles(), std::vector<std::string>{c.host});
     EXPECT_EQ(e2e::readFile(run.hosts() + "/" + c.host), c.saved);
     EXPECT_EQ(e2e::modeOf(run.hosts() + "/" + c.host), 0600u);
@@ -144,6 +145,7 @@ TEST(Accessible, TheWholeExchangeIsPlainLines) {
   PromptRun run;
   ASSERT_TRUE(run.answer({"db1\r", "orders\r", "ann\r", "s3cr3t\r"}));
   ASSERT_EQ(run.pty().wait(), 0);
+  run.pty().waitFor("password: \r\n", 2000);
   EXPECT_EQ(run.terminal(),
             "define database\r\nhostname: db1\r\ndatabaseName: orders\r\nusername: ann\r\n"
             "password: \r\n");
@@ -221,8 +223,13 @@ TEST(Accessible, LeavingBeforeTheLastAnswerSavesNothing) {
       EXPECT_EQ(run.log(), "");
       EXPECT_EQ(run.out(), "");
       EXPECT_EQ(run.err(), "");
+      // The prompt's line is ended; the terminal echoes Ctrl-C where echo is on.
+      std::string last = prompts[at] + (e.key == "\x03" && at < 3 ? "^C" : "") + "\r\n";
+      run.pty().waitFor(last, 2000);  // output may trail the exit
       const std::string& shown = run.terminal();
-      EXPECT_TRUE(shown.size() >= 2 && shown.compare(shown.size() - 2, 2, "\r\n") == 0) << shown;
+      EXPECT_TRUE(shown.size() >= last.size() &&
+                  shown.compare(shown.size() - last.size(), last.size(), last) == 0)
+          << shown;
       EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
       run.expectModeBack();
     }
@@ -238,6 +245,7 @@ TEST(Accessible, CtrlZAtThePasswordAsksAgainAndKeepsTheAnswerHidden) {
   ASSERT_TRUE(run.pty().waitFor("password: \r\npassword: ")) << run.terminal();
   run.pty().send("s3cr3t\r");
   ASSERT_EQ(run.pty().wait(), 0) << run.terminal();
+  run.pty().waitFor("password: \r\npassword: \r\n", 2000);
   EXPECT_EQ(run.terminal(),
             "define database\r\nhostname: db1\r\ndatabaseName: orders\r\nusername: ann\r\n"
             "password: \r\npassword: \r\n");

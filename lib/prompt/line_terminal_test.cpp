@@ -157,7 +157,7 @@ TEST_F(Pty, AskSecretHidesTheAnswerAndPutsEchoBack) {
   (void)!read(pipeFds[0], buf, sizeof buf - 1);
   close(pipeFds[0]);
   EXPECT_STREQ(buf, "s3cr3t echo");
-  EXPECT_EQ(shown(), "password: \r\n");
+  EXPECT_EQ(shown("\r\n"), "password: \r\n");
   EXPECT_TRUE(mode().c_lflag & ECHO);
 }
 
@@ -245,7 +245,7 @@ TEST_F(Pty, SignalsPutTheModeBack) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
     }
     EXPECT_TRUE(mode().c_lflag & ECHO);
-    EXPECT_EQ(shown(), "password: \r\n");
+    EXPECT_EQ(shown("\r\n"), "password: \r\n");
   }
 }
 
@@ -280,7 +280,7 @@ TEST_F(Pty, AStopShowsTheModeFoundAndContinuingHidesTheAnswerAgain) {
   (void)!read(pipeFds[0], buf, sizeof buf - 1);
   close(pipeFds[0]);
   EXPECT_STREQ(buf, "s3cr3t");
-  EXPECT_EQ(shown(), "password: \r\n");
+  EXPECT_EQ(shown("\r\n"), "password: \r\n");
   EXPECT_TRUE(mode().c_lflag & ECHO);
 }
 
