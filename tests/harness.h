@@ -67,7 +67,7 @@ class PtyProcess {
   bool waitFor(const std::string& needle, int timeoutMs = 10000);
   // Everything the process wrote to its terminal so far.
   const std::string& output() const { return output_; }
-  // The terminal's current mode; it outlives the process.
+  // The terminal's current mode, also after the process has ended.
   termios mode() const;
   // Waits for the end (reading output meanwhile); exit status or 128 + signal,
   // -1 on time-out.

@@ -245,13 +245,13 @@ void LineTerminal::close() {
   inUse = false;
 }
 
-// A terminal that has hung up takes no more output: that is no error here,
-// as the next read ends the input.
 sys::Status LineTerminal::write(std::string_view text) {
   rememberPrompt({});
   return show(text);
 }
 
+// A terminal that has hung up takes no more output: that is no error here,
+// as the next read ends the input.
 sys::Status LineTerminal::show(std::string_view text) {
   if (text.empty()) return sys::Ok{};
   lineOpen = text.back() != '\n';
