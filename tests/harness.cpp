@@ -203,6 +203,12 @@ void PtyProcess::pump(int timeoutMs) {
   }
 }
 
+termios PtyProcess::mode() const {
+  termios now{};
+  tcgetattr(master_, &now);  // a pseudo-terminal's master reports its slave's mode
+  return now;
+}
+
 bool PtyProcess::waitFor(const std::string& needle, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (output_.find(needle) == std::string::npos) {
