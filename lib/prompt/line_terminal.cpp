@@ -177,7 +177,7 @@ void rememberPrompt(std::string_view prompt) {
 
 sys::Error modeError(const char* what, int err) {
   return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
-                    err, what);
+                    err);
 }
 
 sys::Status setMode(int fd, const termios& mode) {
@@ -195,7 +195,7 @@ sys::Status LineTerminal::open(const std::string& path) {
   if (fd < 0) {
     int err = errno;
     inUse = false;
-    return sys::pathError("open", path, err);
+    return sys::pathError(sys::Op::open, path, err);
   }
   termios mode;
   if (tcgetattr(fd, &mode) != 0) {
@@ -219,7 +219,7 @@ sys::Status LineTerminal::open(const std::string& path) {
   if (!install(endingSignals) || !install(defaultSignals) || !install(jobSignals)) {
     int err = errno;
     close();
-    return sys::Error("sigaction: " + sys::errnoText(err), err, "sigaction");
+    return sys::Error("sigaction: " + sys::errnoText(err), err);
   }
   if (state.line.c_lflag != state.found.c_lflag) {
     if (sys::Status set = setMode(fd_, state.line); !set) {
@@ -257,7 +257,7 @@ sys::Status LineTerminal::show(std::string_view text) {
   lineOpen = text.back() != '\n';
   int err = 0;
   if (!writeAll(fd_, text.data(), text.size(), err) && err != EIO) {
-    return sys::pathError("write", path_, err);
+    return sys::pathError(sys::Op::write, path_, err);
   }
   return sys::Ok{};
 }
@@ -281,7 +281,7 @@ sys::Result<Line> LineTerminal::readLine() {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (n < 0 && errno == EIO)) return Line{};
-    if (n < 0) return sys::pathError("read", path_, errno);
+    if (n < 0) return sys::pathError(sys::Op::read, path_, errno);
     line.append(buf, static_cast<size_t>(n));
     if (endsLine(line.back())) {
       line.pop_back();
