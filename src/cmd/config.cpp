@@ -6,6 +6,7 @@
 #include "cmd/root.h"
 #include "settings/registry.h"
 #include "sys/home.h"
+#include "text/visible.h"
 
 namespace cmd {
 namespace {
@@ -17,7 +18,7 @@ namespace {
     if (c == '\n' || c == '\r') c = ' ';
   }
   std::fflush(stdout);
-  std::fputs(("pellorin: config file " + line + "\n").c_str(), stderr);
+  std::fputs(("pellorin: config file " + text::visibleControls(line) + "\n").c_str(), stderr);
   std::exit(1);
 }
 
@@ -36,7 +37,7 @@ void initConfig() {
   directoryInit();
   sys::Result<std::string> home = sys::homeDirectory();
   if (!home) {
-    cli::printLine(home.error().text);
+    cli::printLine(text::visibleControls(home.error().text));
     std::exit(1);
   }
   settings::Registry& reg = settings::global();
@@ -53,7 +54,7 @@ void initConfig() {
   if (!cfgFile.empty()) reg.setConfigFile(cfgFile);
   sys::Status read = reg.readInConfig();
   if (read) {
-    cli::printLine("Using config file: " + reg.configFileUsed());
+    cli::printLine("Using config file: " + text::visibleControls(reg.configFileUsed()));
   } else if (!cfgFile.empty()) {
     configFileFailed(read.error().text);
   }
