@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "input.h"
 #include "text/grapheme.h"
 #include "text/utf8.h"
 
@@ -79,6 +80,7 @@ int Form::focus() const { return focus_; }
 bool Form::handle(const Event& event) {
   if (const auto* key = std::get_if<KeyEvent>(&event)) return handleKey(*key);
   if (const auto* mouse = std::get_if<MouseEvent>(&event)) return handleMouse(*mouse);
+  if (const auto* paste = std::get_if<PasteEvent>(&event)) return handlePaste(*paste);
   const auto& resize = std::get<ResizeEvent>(event);
   width_ = resize.width;
   height_ = resize.height;
@@ -142,8 +144,20 @@ bool Form::handleFieldKey(TextField& field, const KeyEvent& key) {
   }
 }
 
+// A paste goes into the focused field as one edit; on a button it does
+// nothing, so that pasted text can never press one.
+bool Form::handlePaste(const PasteEvent& paste) {
+  if (focus_ >= fieldCount()) return false;
+  std::string text = pastedText(paste.text);
+  if (text.empty() || !fields_[focus_].insert(text)) return false;
+  follow(focus_);
+  return true;
+}
+
 bool Form::handleRune(TextField& field, const KeyEvent& key) {
-  if (!text::isPrintable(key.rune)) return false;
+  if (isControl(key.rune) || key.rune > 0x10FFFF || (key.rune >= 0xD800 && key.rune <= 0xDFFF)) {
+    return false;
+  }
   if (key.alt) {
     switch (key.rune) {
       case U'a': return field.moveHome();

@@ -73,6 +73,7 @@ class Form {
   bool handleKey(const KeyEvent& key);
   bool handleFieldKey(TextField& field, const KeyEvent& key);
   bool handleRune(TextField& field, const KeyEvent& key);
+  bool handlePaste(const PasteEvent& paste);
   bool handleCtrl(TextField& field, char32_t letter);
   bool handleMouse(const MouseEvent& mouse);
   bool clickAt(int x, int y);

@@ -311,7 +311,13 @@ TEST_F(FormTest, EditingKeys) {
        {"ab", Key::up, Key::down, Key::insert, Key::pageUp, Key::pageDown,
         KeyEvent{Key::function, 1, false}, Key::other, ctrl('c'), ctrl('z'), ctrl('x')},
        "ab", 2},
-      {"control characters are not typed", {KeyEvent{Key::rune, 0x07, false}, "\xC2\xA0"}, "", 0},
+      {"control characters are not typed",
+       {KeyEvent{Key::rune, 0x07, false}, KeyEvent{Key::rune, 0x7F, false},
+        KeyEvent{Key::rune, 0x85, false}},
+       "", 0},
+      // No-break and ideographic spaces, zero-width joiner and non-joiner, soft hyphen.
+      {"every other character is typed", {"a\u00A0b\u3000c\u200Dd\u200Ce\u00AD"},
+       "a\u00A0b\u3000c\u200Dd\u200Ce\u00AD", 18},
       {"literal brackets", {"[red]x[-]"}, "[red]x[-]", 9},
   };
   for (const Case& c : cases) {

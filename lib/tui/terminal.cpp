@@ -1,22 +1,14 @@
-#define NCURSES_WIDECHAR 1
 #include "terminal.h"
 
-#include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
-#include <cstdio>
 #include <cstdlib>
-#include <cwchar>
-#include <initializer_list>
-#include <map>
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,112 +16,64 @@
 #include "charset.h"
 #include "colors.h"
 #include "guard.h"
-#include "keys.h"
+#include "input.h"
 #include "sys/errors.h"
+#include "terminfo.h"
 #include "text/quote.h"
-#include "text/utf8.h"
-
-// Last: its capability macros would clash with ordinary names.
-#include <term.h>
 
 namespace tui {
+
+std::string expandCapability(const std::string& capability, int p1, int p2);
+
 namespace {
 
-// Long enough for the rest of an escape sequence, short enough that a lone
-// Escape feels immediate.
-constexpr int kEscapeDelayMs = 25;
+constexpr size_t kReadSize = 64 * 1024;
 
-// Every mouse reporting mode ncurses may have switched on.
-constexpr const char* kMouseOff = "\033[?1006l\033[?1015l\033[?1003l\033[?1002l\033[?1000l";
-
-// Clicks too: ncurses joins a press and a release it reads at once into a
-// click and drops the press unless clicks are asked for.
-constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED |
-                                 BUTTON2_PRESSED | BUTTON2_RELEASED | BUTTON2_CLICKED |
-                                 BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON3_CLICKED |
-                                 BUTTON4_PRESSED | BUTTON5_PRESSED;
-
-// Sequences common terminals send for Home and End whatever TERM says (tmux
-// sends its own, for one).
-constexpr std::pair<const char*, int> kKeyAliases[] = {
-    {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033OH", KEY_HOME},
-    {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},  {"\033OF", KEY_END},
-};
-
-// A string capability of the current terminal, without padding; empty when absent.
-std::string capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return guard::withoutPadding(s);
-}
-
-bool utf8Codeset() {
-  const char* codeset = nl_langinfo(CODESET);
-  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
-}
-
-// ncursesw reads and draws UTF-8 only under a UTF-8 LC_CTYPE, and the user's
-// own locale may not be installed: fall back to ones that usually are.
-bool loadUtf8Ctype() {
-  if (setlocale(LC_CTYPE, "") && utf8Codeset()) return true;
-  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-    if (setlocale(LC_CTYPE, name) && utf8Codeset()) return true;
-  }
-  return false;
-}
-
-int freeKeyCode() {
-  for (int code = KEY_MAX + 1;; ++code) {
-    char* bound = keybound(code, 0);  // a copy, ours to free
-    if (!bound) return code;
-    free(bound);
-  }
-}
-
-// The key code for a key the terminal may send as any of `sequences`: the
-// one ncurses already gives the first of them, else a new one bound to all.
-int bindKey(std::initializer_list<std::string> sequences) {
-  int code = 0;
-  for (const std::string& seq : sequences) {
-    int bound = seq.empty() ? 0 : key_defined(seq.c_str());
-    if (bound > 0 && code == 0) code = bound;
-  }
-  if (code == 0) code = freeKeyCode();
-  for (const std::string& seq : sequences) {
-    if (!seq.empty() && key_defined(seq.c_str()) == 0) define_key(seq.c_str(), code);
-  }
-  return code;
-}
-
-// Looks `term` up as newterm will, with nothing set up or written; a failed
-// newterm would also leak what it allocated.
-sys::Status probeTerminal(const char* term, int fd) {
-  int err = 0;
-  if (setupterm(term, fd, &err) != OK) {
-    return sys::Error("unknown terminal type " + text::quote(term));
-  }
-  bool addressable = !capability("cup").empty();
-  del_curterm(cur_term);
-  if (!addressable) {
-    return sys::Error("terminal type " + text::quote(term) + " cannot move the cursor");
-  }
-  return sys::Ok{};
-}
+// Mouse reports: clicks (1000) in the SGR encoding (1006) where the terminal
+// knows it, so that columns beyond 223 arrive as they are; others keep the
+// X10 encoding, which the input decoder reads too.
+constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
+constexpr const char* kPasteOn = "\033[?2004h";
+constexpr const char* kPasteOff = "\033[?2004l";
 
 sys::Error modeError(const char* what, int err) {
   return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
                     err, what);
 }
 
-// The cluster as ncurses wide characters; at most CCHARW_MAX code points.
-std::wstring toWide(std::string_view cluster) {
-  std::wstring out;
-  for (size_t i = 0; i < cluster.size() && out.size() < CCHARW_MAX;) {
-    text::Decoded d = text::decode(cluster, i);
-    out += static_cast<wchar_t>(d.cp);
-    i += d.len;
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return out;
+}
+
+// The keys of the description, by capability name.
+std::vector<KeySequence> descriptionKeys(const TermInfo& info) {
+  const std::pair<const char*, KeyEvent> names[] = {
+      {"kcub1", {Key::left}},   {"kcuf1", {Key::right}},  {"kcuu1", {Key::up}},
+      {"kcud1", {Key::down}},   {"khome", {Key::home}},   {"kend", {Key::end}},
+      {"kbs", {Key::backspace}}, {"kdch1", {Key::del}},   {"kich1", {Key::insert}},
+      {"kpp", {Key::pageUp}},   {"knp", {Key::pageDown}}, {"kcbt", {Key::backtab}},
+      {"kent", {Key::enter}},   {"kLFT3", {Key::left, 0, true}}, {"kRIT3", {Key::right, 0, true}},
+      // The keypad's Home and End, and the Find and Select keys that sit in
+      // their place on older keyboards.
+      {"ka1", {Key::home}},     {"kc1", {Key::end}},      {"kfnd", {Key::home}},
+      {"kslt", {Key::end}},
+  };
+  std::vector<KeySequence> keys;
+  for (const auto& [name, key] : names) {
+    std::string bytes = guard::withoutPadding(info.string(name));
+    if (!bytes.empty()) keys.push_back({bytes, key});
+  }
+  for (int n = 1; n <= 63; ++n) {
+    std::string bytes = guard::withoutPadding(info.string("kf" + std::to_string(n)));
+    if (!bytes.empty()) keys.push_back({bytes, {Key::function, static_cast<char32_t>(n)}});
+  }
+  return keys;
 }
 
 }  // namespace
@@ -137,216 +81,104 @@ std::wstring toWide(std::string_view cluster) {
 struct Terminal::Impl {
   int inFd = -1;
   int outFd = -1;
-  FILE* in = nullptr;
-  FILE* out = nullptr;
-  SCREEN* screen = nullptr;
   bool armed = false;
   bool restored = false;
-  std::string savedCtype;
+  termios saved{};
+  TermInfo info;
   Charset charset = Charset::utf8;
   int colors = 0;
-  bool defaultColors = false;
-  std::map<std::pair<int, int>, int> pairs;
-  KeyDecoder decoder;
+  bool mouse = false;
+  bool skipLastCell = false;  // writing the bottom-right cell would scroll
+  int width = 0;
+  int height = 0;
+  InputDecoder decoder;
+  std::deque<Event> waiting;
+  std::optional<std::int64_t> lastInput;
   bool clearNext = false;
-  int cursor = -1;  // last curs_set() value
+  bool cursorShown = true;  // until the start hides it
   std::optional<Screen> sent;  // the grid last copied to the terminal
+  std::string out;
+
+  std::string cap(const char* name) const { return guard::withoutPadding(info.string(name)); }
+  std::string cup(int y, int x) const {
+    return guard::withoutPadding(expandCapability(info.string("cup"), y, x));
+  }
 
   sys::Status openTty();
-  sys::Status checkMode(termios& saved);
-  sys::Result<Charset> checkStart(termios& saved);
-  sys::Status start(const termios& saved, bool wantMouse);
-  void chooseLocale(Charset wanted);
-  void setUpModes();
-  void setUpColors();
-  void setUpKeys();
-  std::string restoreBytes(bool mouse) const;
+  sys::Status checkStart();
+  sys::Status setRaw();
+  std::string startBytes() const;
+  std::string restoreBytes() const;
   void release();
 
-  int pairFor(int fg, int bg);
-  int putCell(int y, int x, std::string_view text, int span, const TermStyle& style);
-  bool rowSent(const Screen& screen, int y) const;
-  void putRow(const Screen& screen, int y, int w);
+  std::string styleBytes(const TermStyle& style) const;
+  void putCells(const Screen& screen);
   void placeCursor(const Screen& screen);
-  void push(std::vector<Event>& events, std::optional<KeyEvent> key) const;
 };
 
 sys::Status Terminal::Impl::openTty() {
-  inFd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  inFd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (inFd < 0) return sys::pathError("open", "/dev/tty", errno);
   outFd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (outFd < 0) return sys::pathError("open", "/dev/tty", errno);
   return sys::Ok{};
 }
 
-// Setting the mode it already has proves that it can be set later.
-sys::Status Terminal::Impl::checkMode(termios& saved) {
+// Everything that can stop a start, checked before anything is set up.
+// Setting the mode the terminal already has proves that it can be set later.
+sys::Status Terminal::Impl::checkStart() {
+  if (sys::Status opened = openTty(); !opened) return opened;
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return sys::Error("TERM not set");
+  sys::Result<TermInfo> found = loadTermInfo(term);
+  if (!found) return found.error();
+  info = std::move(*found);
+  if (info.string("cup").empty()) {
+    return sys::Error("terminal type " + text::quote(term) + " cannot move the cursor");
+  }
+  sys::Result<Charset> set = charsetFromEnvironment();
+  if (!set) return set.error();
+  charset = *set;
   if (tcgetattr(inFd, &saved) != 0) return modeError("read", errno);
   if (tcsetattr(inFd, TCSANOW, &saved) != 0) return modeError("set", errno);
   return sys::Ok{};
 }
 
-// Everything that can stop a start, checked before anything is set up.
-sys::Result<Charset> Terminal::Impl::checkStart(termios& saved) {
-  if (sys::Status opened = openTty(); !opened) return opened.error();
-  const char* term = std::getenv("TERM");
-  if (!term || !*term) return sys::Error("TERM not set");
-  if (sys::Status known = probeTerminal(term, outFd); !known) return known.error();
-  sys::Result<Charset> charset = charsetFromEnvironment();
-  if (!charset) return charset.error();
-  if (sys::Status mode = checkMode(saved); !mode) return mode.error();
-  return charset;
-}
-
-// The handlers go in before ncurses starts, so that it leaves the signals to them.
-sys::Status Terminal::Impl::start(const termios& saved, bool wantMouse) {
-  if (sys::Status set = guard::arm(outFd, saved); !set) return set;
-  armed = true;
-  out = fdopen(outFd, "w");
-  in = out ? fdopen(inFd, "r") : nullptr;
-  if (!in) return sys::pathError("open", "/dev/tty", errno);
-  const char* term = std::getenv("TERM");
-  screen = newterm(term, out, in);
-  if (!screen) return sys::Error("unknown terminal type " + text::quote(term));
-  setUpModes();
-  setUpColors();
-  setUpKeys();
-  if (curs_set(0) != ERR) cursor = 0;
-  bool mouse = wantMouse && !capability("kmous").empty();
-  if (sys::Status set = guard::setRestoreBytes(restoreBytes(mouse)); !set) return set;
-  if (mouse) {
-    mousemask(kMouseEvents, nullptr);
-    mouseinterval(0);
-  }
+// No echo, no line editing, no signal keys, no output processing, 8-bit
+// characters: Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys.
+sys::Status Terminal::Impl::setRaw() {
+  termios mode = saved;
+  cfmakeraw(&mode);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  if (tcsetattr(inFd, TCSANOW, &mode) != 0) return modeError("set", errno);
   return sys::Ok{};
 }
 
-void Terminal::Impl::chooseLocale(Charset wanted) {
-  const char* current = setlocale(LC_CTYPE, nullptr);
-  savedCtype = current ? current : "C";
-  charset = wanted;
-  if (wanted == Charset::utf8 && loadUtf8Ctype()) return;
-  charset = Charset::ascii;
-  setlocale(LC_CTYPE, "C");
+// The alternate screen, the keypad's sending mode, the cursor hidden, a
+// clear screen, then mouse reports and bracketed paste.
+std::string Terminal::Impl::startBytes() const {
+  std::string bytes = cap("smcup") + cap("smkx") + cap("civis") + cap("sgr0") + cap("clear");
+  if (mouse) bytes += kMouseOn;
+  return bytes + kPasteOn;
 }
 
-// Raw mode as ncurses knows it, then made complete: no output processing and
-// 8-bit characters too, so Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys. Not
-// meta(): it would also switch xterm to sending Alt+key as 8-bit characters,
-// where Alt+b and Alt+f must arrive as ESC and the letter.
-void Terminal::Impl::setUpModes() {
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
-  termios mode;
-  if (tcgetattr(inFd, &mode) == 0) {
-    cfmakeraw(&mode);
-    tcsetattr(inFd, TCSANOW, &mode);
-    def_prog_mode();
-  }
-}
-
-void Terminal::Impl::setUpColors() {
-  if (!has_colors() || start_color() != OK) return;
-  colors = COLORS;
-  defaultColors = use_default_colors() == OK;
-}
-
-void Terminal::Impl::setUpKeys() {
-  for (const auto& [seq, code] : kKeyAliases) {
-    if (key_defined(seq) == 0) define_key(seq, code);
-  }
-  ExtraKeyCodes extra;
-  extra.altLeft = bindKey({capability("kLFT3"), "\033[1;3D"});
-  extra.altRight = bindKey({capability("kRIT3"), "\033[1;3C"});
-  decoder = KeyDecoder(extra);
-}
-
-std::string Terminal::Impl::restoreBytes(bool mouse) const {
-  std::string bytes = capability("cnorm") + capability("sgr0") + capability("clear") +
-                      capability("rmcup");
+std::string Terminal::Impl::restoreBytes() const {
+  std::string bytes = cap("cnorm") + cap("sgr0") + cap("clear") + cap("rmcup");
   if (mouse) bytes += kMouseOff;
-  return bytes + capability("rmkx");
+  return bytes + kPasteOff + cap("rmkx");
 }
 
 // Frees what open() set up without writing to the terminal.
 void Terminal::Impl::release() {
-  if (screen) delscreen(screen);
-  screen = nullptr;
-  if (out) fclose(out);
-  else if (outFd >= 0) ::close(outFd);
-  if (in) fclose(in);
-  else if (inFd >= 0) ::close(inFd);
-  out = in = nullptr;
+  if (outFd >= 0) ::close(outFd);
+  if (inFd >= 0) ::close(inFd);
   outFd = inFd = -1;
   if (armed) guard::disarm();
   armed = false;
-  if (!savedCtype.empty()) setlocale(LC_CTYPE, savedCtype.c_str());
-  savedCtype.clear();
   restored = false;
-  pairs.clear();
-  cursor = -1;
-}
-
-int Terminal::Impl::pairFor(int fg, int bg) {
-  if (colors < 8) return 0;
-  if (!defaultColors) {
-    if (fg == kDefaultColor) fg = COLOR_WHITE;
-    if (bg == kDefaultColor) bg = COLOR_BLACK;
-  }
-  if (fg == kDefaultColor && bg == kDefaultColor) return 0;
-  auto [it, added] = pairs.try_emplace({fg, bg}, static_cast<int>(pairs.size()) + 1);
-  if (!added) return it->second;
-  if (it->second >= COLOR_PAIRS || init_pair(static_cast<short>(it->second),
-                                             static_cast<short>(fg),
-                                             static_cast<short>(bg)) != OK) {
-    it->second = 0;
-  }
-  return it->second;
-}
-
-// Draws `text` over `span` columns and returns the columns drawn: a cluster
-// whose width this locale sees differently is drawn as a one-column
-// replacement character instead, so rows never shift.
-int Terminal::Impl::putCell(int y, int x, std::string_view text, int span,
-                             const TermStyle& style) {
-  attr_t attrs = (style.bold ? A_BOLD : 0) | (style.reverse ? A_REVERSE : 0) |
-                 (style.underline ? A_UNDERLINE : 0);
-  int pair = pairFor(style.fg, style.bg);
-  std::string ascii;
-  if (charset == Charset::ascii) {
-    ascii = asciiFallback(text);
-    text = ascii;
-  }
-  std::wstring wide = toWide(text);
-  if (wcswidth(wide.c_str(), wide.size()) != span) {
-    wide = charset == Charset::ascii ? L"?" : L"\uFFFD";
-    span = 1;
-  }
-  cchar_t cell;
-  setcchar(&cell, wide.c_str(), attrs, static_cast<short>(pair), nullptr);
-  mvadd_wch(y, x, &cell);
-  return span;
-}
-
-void Terminal::Impl::placeCursor(const Screen& screen) {
-  int want = screen.cursorVisible() ? 1 : 0;
-  if (want != cursor && curs_set(want) != ERR) cursor = want;
-  leaveok(stdscr, want ? FALSE : TRUE);
-  if (want) move(screen.cursorY(), screen.cursorX());
-}
-
-void Terminal::Impl::push(std::vector<Event>& events, std::optional<KeyEvent> key) const {
-  if (!key) return;
-  // An ASCII terminal has no characters beyond ASCII; bytes that look like them are noise.
-  if (charset == Charset::ascii && key->key == Key::rune && key->rune >= 0x80) {
-    key->key = Key::other;
-  }
-  events.push_back(*key);
+  sent.reset();
+  waiting.clear();
 }
 
 Terminal::Terminal() : impl_(std::make_unique<Impl>()) {}
@@ -355,99 +187,184 @@ Terminal::~Terminal() { close(); }
 
 sys::Status Terminal::open(Options options) {
   Impl& t = *impl_;
-  if (t.screen || t.inFd >= 0) return sys::Error("the terminal is already open");
-  termios saved;
-  sys::Result<Charset> charset = t.checkStart(saved);
-  if (!charset) {
+  if (t.inFd >= 0) return sys::Error("the terminal is already open");
+  if (sys::Status ok = t.checkStart(); !ok) {
     t.release();
-    return charset.error();
+    return ok;
   }
-  t.chooseLocale(*charset);
-  if (sys::Status started = t.start(saved, options.mouse); !started) {
+  const char* noColor = std::getenv("NO_COLOR");
+  bool colours = !(noColor && *noColor) && !t.cap("setaf").empty() && !t.cap("setab").empty();
+  t.colors = colours ? t.info.number("colors", 0) : 0;
+  t.mouse = options.mouse && !t.info.string("kmous").empty();
+  t.skipLastCell = t.info.flag("am") && !t.info.flag("xenl");
+  t.decoder = InputDecoder(descriptionKeys(t.info));
+  // The handlers go in before the mode changes, so that no signal can leave it changed.
+  sys::Status ready = guard::arm(t.outFd, t.saved);
+  if (ready) {
+    t.armed = true;
+    ready = guard::setRestoreBytes(t.restoreBytes());
+  }
+  if (ready) ready = t.setRaw();
+  if (!ready) {
     if (t.armed) guard::restore();  // the mode only: nothing has been written yet
     t.release();
-    return started;
+    return ready;
   }
+  writeAll(t.outFd, t.startBytes());
+  t.cursorShown = false;
   resize();
   return sys::Ok{};
 }
 
 int Terminal::inputFd() const { return impl_->inFd; }
 
+bool Terminal::eventsWaiting() const { return !impl_->waiting.empty(); }
+
+int Terminal::waitMs() const { return impl_->decoder.waitMs(); }
+
 std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
   Impl& t = *impl_;
   std::vector<Event> events;
-  if (!t.screen) return events;
-  wint_t ch;
-  int got;
-  while (events.size() < limit && (got = get_wch(&ch)) != ERR) {
-    bool isKeyCode = got == KEY_CODE_YES;
-    if (isKeyCode && ch == KEY_RESIZE) continue;  // sizes come from resize()
-    if (isKeyCode && ch == KEY_MOUSE) {
-      t.push(events, t.decoder.flush());
-      MEVENT m;
-      if (getmouse(&m) != OK) continue;
-      for (const MouseEvent& e : decodeMouse(m.x, m.y, m.bstate, nowMs)) events.push_back(e);
-      continue;
+  if (t.inFd < 0) return events;
+  std::vector<Event> decoded;
+  if (t.waiting.size() < limit) {
+    std::string buf(kReadSize, '\0');
+    ssize_t n = ::read(t.inFd, buf.data(), buf.size());
+    if (n > 0) {
+      t.decoder.feed(std::string_view(buf.data(), static_cast<size_t>(n)), nowMs, decoded);
+      t.lastInput = nowMs;
+    } else if (t.decoder.waitMs() >= 0 && t.lastInput &&
+               nowMs - *t.lastInput >= t.decoder.waitMs()) {
+      t.decoder.flush(nowMs, decoded);
     }
-    t.push(events, t.decoder.feed(isKeyCode, static_cast<int>(ch)));
   }
-  t.push(events, t.decoder.flush());
+  t.waiting.insert(t.waiting.end(), decoded.begin(), decoded.end());
+  while (!t.waiting.empty() && events.size() < limit) {
+    events.push_back(std::move(t.waiting.front()));
+    t.waiting.pop_front();
+  }
   return events;
 }
 
 ResizeEvent Terminal::resize() {
   Impl& t = *impl_;
-  if (!t.screen) return {};
+  if (t.outFd < 0) return {};
   winsize ws{};
   if (ioctl(t.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    resize_term(ws.ws_row, ws.ws_col);
+    t.width = ws.ws_col;
+    t.height = ws.ws_row;
+  } else if (t.width == 0) {
+    t.width = std::max(1, t.info.number("cols", 80));
+    t.height = std::max(1, t.info.number("lines", 24));
   }
   t.clearNext = true;
-  return {COLS, LINES};
+  return {t.width, t.height};
 }
 
-int Terminal::width() const { return impl_->screen ? COLS : 0; }
-int Terminal::height() const { return impl_->screen ? LINES : 0; }
+int Terminal::width() const { return impl_->width; }
+int Terminal::height() const { return impl_->height; }
+
+ResizeEvent Terminal::resume() {
+  Impl& t = *impl_;
+  if (t.outFd < 0 || t.restored) return {t.width, t.height};
+  if (t.setRaw()) {
+    writeAll(t.outFd, t.startBytes());
+    t.cursorShown = false;
+    guard::rearm();
+  }
+  return resize();
+}
+
+std::string Terminal::Impl::styleBytes(const TermStyle& style) const {
+  std::string bytes = cap("sgr0");
+  if (style.bold) bytes += cap("bold");
+  if (style.reverse) bytes += cap("rev");
+  if (style.underline) bytes += cap("smul");
+  if (colors > 0 && style.fg != kDefaultColor && style.fg < colors) {
+    bytes += expandCapability(info.string("setaf"), style.fg, 0);
+  }
+  if (colors > 0 && style.bg != kDefaultColor && style.bg < colors) {
+    bytes += expandCapability(info.string("setab"), style.bg, 0);
+  }
+  return bytes;
+}
+
+namespace {
+
+bool sameCell(const Cell& a, const Cell& b) { return a.text == b.text && a.fg == b.fg && a.bg == b.bg; }
+
+// One column wide on every terminal: ASCII, and single code points the
+// width tables agree on; after anything else the cursor is placed anew.
+bool simpleCluster(std::string_view s) {
+  if (s.size() == 1) return true;
+  auto lead = static_cast<unsigned char>(s[0]);
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return length == s.size() && lead < 0xF0;
+}
+
+}  // namespace
+
+// Every cell that differs from the last copy, moving the cursor only where
+// cells were skipped.
+void Terminal::Impl::putCells(const Screen& screen) {
+  int w = std::min(screen.width(), width), h = std::min(screen.height(), height);
+  int cx = -1, cy = -1;  // where the terminal's cursor stands; -1: not known
+  std::optional<TermStyle> current;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Cell& cell = screen.at(x, y);
+      if (cell.text.empty()) continue;  // covered by the wide cluster before it
+      bool wide = x + 1 < w && screen.at(x + 1, y).text.empty();
+      bool changed = !sent || !sameCell(cell, sent->at(x, y)) ||
+                     (wide && !sameCell(screen.at(x + 1, y), sent->at(x + 1, y)));
+      if (!changed) continue;
+      if (skipLastCell && y == h - 1 && x + (wide ? 1 : 0) == w - 1) continue;
+      if (cx != x || cy != y) out += cup(y, x);
+      TermStyle style = styleFor(cell.fg, cell.bg, colors);
+      if (!current || !(*current == style)) out += styleBytes(style);
+      current = style;
+      std::string_view shown = cell.text;
+      std::string ascii;
+      if (charset == Charset::ascii) {
+        ascii = asciiFallback(shown);
+        shown = ascii;
+      }
+      out += shown;
+      cx = !wide && simpleCluster(shown) ? x + 1 : -1;
+      cy = y;
+      if (cx >= width) cx = -1;  // the terminal may wait to wrap
+    }
+  }
+  if (current) out += cap("sgr0");
+}
+
+void Terminal::Impl::placeCursor(const Screen& screen) {
+  bool show = screen.cursorVisible() && screen.cursorX() < width && screen.cursorY() < height;
+  if (show) out += cup(screen.cursorY(), screen.cursorX());
+  if (show != cursorShown) out += cap(show ? "cnorm" : "civis");
+  cursorShown = show;
+}
 
 void Terminal::draw(const Screen& screen) {
   Impl& t = *impl_;
-  if (!t.screen || t.restored) return;
-  if (t.clearNext) clearok(curscr, TRUE);
-  t.clearNext = false;
-  int w = std::min(screen.width(), COLS), h = std::min(screen.height(), LINES);
-  // Only rows that differ from the last copy go to the terminal library, so
-  // that a key costs one row, not the whole screen.
-  if (t.sent && (t.sent->width() != screen.width() || t.sent->height() != screen.height())) {
+  if (t.outFd < 0 || t.restored) return;
+  t.out.clear();
+  if (t.clearNext || (t.sent && (t.sent->width() != screen.width() ||
+                                 t.sent->height() != screen.height()))) {
+    t.out += t.cap("sgr0") + t.cap("clear");
     t.sent.reset();
   }
-  for (int y = 0; y < h; ++y) {
-    if (!t.rowSent(screen, y)) t.putRow(screen, y, w);
+  t.clearNext = false;
+  // The cursor is hidden while cells change, so that it does not flicker across the screen.
+  if (t.cursorShown) {
+    t.out += t.cap("civis");
+    t.cursorShown = false;
   }
-  t.sent = screen;
+  t.putCells(screen);
   t.placeCursor(screen);
-  refresh();
-}
-
-bool Terminal::Impl::rowSent(const Screen& screen, int y) const {
-  if (!sent) return false;
-  for (int x = 0; x < screen.width(); ++x) {
-    const Cell& a = screen.at(x, y);
-    const Cell& b = sent->at(x, y);
-    if (a.text != b.text || a.fg != b.fg || a.bg != b.bg) return false;
-  }
-  return true;
-}
-
-void Terminal::Impl::putRow(const Screen& screen, int y, int w) {
-  int coveredUntil = 0;  // a wide cluster drawn at x also covers x + 1
-  for (int x = 0; x < w; ++x) {
-    const Cell& cell = screen.at(x, y);
-    if (cell.text.empty() && x < coveredUntil) continue;
-    bool wide = x + 1 < w && screen.at(x + 1, y).text.empty() && !cell.text.empty();
-    TermStyle style = styleFor(cell.fg, cell.bg, colors);
-    coveredUntil = x + putCell(y, x, cell.text.empty() ? " " : cell.text, wide ? 2 : 1, style);
-  }
+  writeAll(t.outFd, t.out);
+  if (t.sent) *t.sent = screen;
+  else t.sent.emplace(screen);
 }
 
 void Terminal::restore() {
