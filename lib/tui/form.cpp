@@ -73,6 +73,11 @@ std::vector<std::string> Form::fieldTexts() const {
   return texts;
 }
 
+void Form::wipeTexts() {
+  for (TextField& field : fields_) field.wipeText();
+  drawn_.valid = false;
+}
+
 int Form::focus() const { return focus_; }
 
 // --- events --------------------------------------------------------------

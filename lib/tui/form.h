@@ -50,6 +50,8 @@ class Form {
 
   // The current texts of the text fields, in the order they were added.
   std::vector<std::string> fieldTexts() const;
+  // Overwrites the memory of every field's text and leaves the fields empty.
+  void wipeTexts();
 
   // Index of the focused element: fields first, then buttons.
   int focus() const;

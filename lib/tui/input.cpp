@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/utf8.h"
+#include "wipe.h"
 
 namespace tui {
 namespace {
@@ -102,6 +103,11 @@ InputDecoder::InputDecoder(std::vector<KeySequence> keys) : keys_(std::move(keys
   }
 }
 
+InputDecoder::~InputDecoder() {
+  wipe(buf_);
+  wipe(paste_);
+}
+
 void InputDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Event>& out) {
   now_ = nowMs;
   buf_.append(bytes);
@@ -155,7 +161,7 @@ size_t InputDecoder::takePaste(size_t pos, std::vector<Event>& out) {
 void InputDecoder::endPaste(std::vector<Event>& out) {
   pasting_ = false;
   std::string text = pastedText(paste_);
-  paste_.clear();
+  wipe(paste_);
   if (!text.empty()) out.push_back(PasteEvent{std::move(text)});
 }
 

@@ -35,6 +35,11 @@ class InputDecoder {
 
   // `keys`: the description's sequences, which win over the common ones.
   explicit InputDecoder(std::vector<KeySequence> keys = {});
+  ~InputDecoder();  // overwrites the bytes it held
+  InputDecoder(const InputDecoder&) = default;
+  InputDecoder& operator=(const InputDecoder&) = default;
+  InputDecoder(InputDecoder&&) = default;
+  InputDecoder& operator=(InputDecoder&&) = default;
 
   // Decodes `bytes`, read at `nowMs`, and appends the finished events to `out`.
   // What could still be the start of something longer waits for more input.

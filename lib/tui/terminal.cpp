@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -98,6 +99,7 @@ struct Terminal::Impl {
   bool cursorShown = true;  // until the start hides it
   std::optional<Screen> sent;  // the grid last copied to the terminal
   std::string out;
+  std::string readBuf;
 
   std::string cap(const char* name) const { return guard::withoutPadding(info.string(name)); }
   std::string cup(int y, int x) const {
@@ -228,11 +230,12 @@ std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
   if (t.inFd < 0) return events;
   std::vector<Event> decoded;
   if (t.waiting.size() < limit) {
-    std::string buf(kReadSize, '\0');
-    ssize_t n = ::read(t.inFd, buf.data(), buf.size());
+    t.readBuf.resize(kReadSize);
+    ssize_t n = ::read(t.inFd, t.readBuf.data(), t.readBuf.size());
     if (n > 0) {
-      t.decoder.feed(std::string_view(buf.data(), static_cast<size_t>(n)), nowMs, decoded);
+      t.decoder.feed(std::string_view(t.readBuf.data(), static_cast<size_t>(n)), nowMs, decoded);
       t.lastInput = nowMs;
+      explicit_bzero(t.readBuf.data(), static_cast<size_t>(n));  // typed text may be secret
     } else if (t.decoder.waitMs() >= 0 && t.lastInput &&
                nowMs - *t.lastInput >= t.decoder.waitMs()) {
       t.decoder.flush(nowMs, decoded);
