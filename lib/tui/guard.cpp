@@ -75,6 +75,9 @@ void onStop(int sig) {
   sigaddset(&stop, sig);
   pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // stopped here until continued
   sigaction(sig, &ours, nullptr);
+  // Continued, or never stopped (the kernel drops the stop for a process
+  // group without a shell to continue it): take the terminal over again.
+  wake(kContinued);
   errno = savedErrno;
 }
 
