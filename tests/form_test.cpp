@@ -534,7 +534,9 @@ TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
       if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       form.send(c.writes[i]);
     }
-    ASSERT_EQ(form.wait(20000), 0);
+    int status = form.wait(20000);
+    EXPECT_EQ(status, 0);
+    if (status != 0) continue;
     std::string saved = e2e::readFile(home / ".pellorin/hosts/h1");
     EXPECT_EQ(saved.size(), hostFile(c.secret).size());
     EXPECT_TRUE(saved == hostFile(c.secret)) << hex(saved.substr(0, 200));
