@@ -71,7 +71,7 @@ sys::Status App::loop() {
     int ready = poll(fds, 2, waitMs);
     if (ready < 0 && errno != EINTR) {
       int err = errno;
-      return sys::Error("poll: " + sys::errnoText(err), err, "poll");
+      return sys::Error("poll: " + sys::errnoText(err), err);
     }
     if (fds[1].revents & POLLIN) {
       guard::Wakes wakes = guard::drainWakes();

@@ -40,7 +40,7 @@ constexpr const char* kPasteOff = "\033[?2004l";
 
 sys::Error modeError(const char* what, int err) {
   return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
-                    err, what);
+                    err);
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -120,9 +120,9 @@ struct Terminal::Impl {
 
 sys::Status Terminal::Impl::openTty() {
   inFd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (inFd < 0) return sys::pathError("open", "/dev/tty", errno);
+  if (inFd < 0) return sys::pathError(sys::Op::open, "/dev/tty", errno);
   outFd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (outFd < 0) return sys::pathError("open", "/dev/tty", errno);
+  if (outFd < 0) return sys::pathError(sys::Op::open, "/dev/tty", errno);
   return sys::Ok{};
 }
 
