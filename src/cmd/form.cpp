@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cmd/add.h"
-#include "tui/app.h"
+#include "term/app.h"
 #include "tui/form.h"
 #include "tui/wipe.h"
 
@@ -33,7 +33,7 @@ void loadForm() {
   // The password lives in this process from now on: no core file shows it
   // and no process of the same user may read its memory.
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-  tui::App app;
+  term::App app;
   tui::Form form;
   Choice choice = Choice::none;
   form.addTextField("hostname", fieldWidth);
@@ -52,7 +52,7 @@ void loadForm() {
   app.setRoot(form);
   app.enableMouse();
 
-  sys::Result<tui::Ending> ended = app.run();
+  sys::Result<term::Ending> ended = app.run();
   if (!ended) {
     std::fflush(stdout);
     std::fputs(("pellorin: cannot start the form: " + ended.error().text + "\n").c_str(), stderr);
@@ -63,7 +63,7 @@ void loadForm() {
   handedOver = &texts;
   std::atexit(wipeHandedOver);
   // Ctrl-C and "Quit" leave without saving anything.
-  if (*ended == tui::Ending::interrupted) std::exit(130);
+  if (*ended == term::Ending::interrupted) std::exit(130);
   if (choice == Choice::save) configWriter(texts);
   wipeHandedOver();
 }

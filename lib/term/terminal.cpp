@@ -14,17 +14,24 @@
 #include <string>
 #include <utility>
 
-#include "charset.h"
-#include "colors.h"
 #include "guard.h"
-#include "input.h"
 #include "sys/errors.h"
 #include "terminfo.h"
+#include "terminfo_lib.h"
 #include "text/quote.h"
+#include "tui/charset.h"
+#include "tui/colors.h"
+#include "tui/input.h"
 
-namespace tui {
+namespace term {
 
-std::string expandCapability(const std::string& capability, int p1, int p2);
+using tui::Cell;
+using tui::Charset;
+using tui::InputDecoder;
+using tui::Key;
+using tui::KeyEvent;
+using tui::KeySequence;
+using tui::TermStyle;
 
 namespace {
 
@@ -103,7 +110,7 @@ struct Terminal::Impl {
 
   std::string cap(const char* name) const { return guard::withoutPadding(info.string(name)); }
   std::string cup(int y, int x) const {
-    return guard::withoutPadding(expandCapability(info.string("cup"), y, x));
+    return guard::withoutPadding(terminfo_lib::expand(info.string("cup"), y, x));
   }
 
   sys::Status openTty();
@@ -138,7 +145,7 @@ sys::Status Terminal::Impl::checkStart() {
   if (info.string("cup").empty()) {
     return sys::Error("terminal type " + text::quote(term) + " cannot move the cursor");
   }
-  sys::Result<Charset> set = charsetFromEnvironment();
+  sys::Result<Charset> set = tui::charsetFromEnvironment();
   if (!set) return set.error();
   charset = *set;
   if (tcgetattr(inFd, &saved) != 0) return modeError("read", errno);
@@ -283,11 +290,11 @@ std::string Terminal::Impl::styleBytes(const TermStyle& style) const {
   if (style.bold) bytes += cap("bold");
   if (style.reverse) bytes += cap("rev");
   if (style.underline) bytes += cap("smul");
-  if (colors > 0 && style.fg != kDefaultColor && style.fg < colors) {
-    bytes += expandCapability(info.string("setaf"), style.fg, 0);
+  if (colors > 0 && style.fg != tui::kDefaultColor && style.fg < colors) {
+    bytes += terminfo_lib::expand(info.string("setaf"), style.fg, 0);
   }
-  if (colors > 0 && style.bg != kDefaultColor && style.bg < colors) {
-    bytes += expandCapability(info.string("setab"), style.bg, 0);
+  if (colors > 0 && style.bg != tui::kDefaultColor && style.bg < colors) {
+    bytes += terminfo_lib::expand(info.string("setab"), style.bg, 0);
   }
   return bytes;
 }
@@ -323,13 +330,13 @@ void Terminal::Impl::putCells(const Screen& screen) {
       if (!changed) continue;
       if (skipLastCell && y == h - 1 && x + (wide ? 1 : 0) == w - 1) continue;
       if (cx != x || cy != y) out += cup(y, x);
-      TermStyle style = styleFor(cell.fg, cell.bg, colors);
+      TermStyle style = tui::styleFor(cell.fg, cell.bg, colors);
       if (!current || !(*current == style)) out += styleBytes(style);
       current = style;
       std::string_view shown = cell.text;
       std::string ascii;
       if (charset == Charset::ascii) {
-        ascii = asciiFallback(shown);
+        ascii = tui::asciiFallback(shown);
         shown = ascii;
       }
       out += shown;
@@ -380,4 +387,4 @@ void Terminal::close() {
   impl_->release();
 }
 
-}  // namespace tui
+}  // namespace term

@@ -7,11 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include "event.h"
-#include "screen.h"
 #include "sys/result.h"
+#include "tui/event.h"
+#include "tui/screen.h"
 
-namespace tui {
+namespace term {
+
+using tui::Event;
+using tui::ResizeEvent;
+using tui::Screen;
 
 class Terminal {
  public:
@@ -68,4 +72,4 @@ class Terminal {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace tui
+}  // namespace term

@@ -12,7 +12,7 @@
 
 #include "sys/errors.h"
 
-namespace tui::guard {
+namespace term::guard {
 namespace {
 
 // Signals that end the process with status 128 + the signal.
@@ -219,4 +219,4 @@ Wakes drainWakes() {
   return wakes;
 }
 
-}  // namespace tui::guard
+}  // namespace term::guard

@@ -4,12 +4,16 @@
 #include <functional>
 #include <optional>
 
-#include "event.h"
-#include "resize_timer.h"
-#include "screen.h"
 #include "sys/result.h"
+#include "tui/event.h"
+#include "tui/resize_timer.h"
+#include "tui/screen.h"
 
-namespace tui {
+namespace term {
+
+using tui::Event;
+using tui::ResizeTimer;
+using tui::Screen;
 
 class Terminal;
 
@@ -72,4 +76,4 @@ class App {
   ResizeTimer timer_;
 };
 
-}  // namespace tui
+}  // namespace term

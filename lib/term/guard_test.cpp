@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace tui::guard {
+namespace term::guard {
 namespace {
 
 TEST(Guard, WithoutPadding) {
@@ -174,4 +174,4 @@ TEST_F(GuardPty, DisarmPutsThePreviousHandlersBack) {
 }
 
 }  // namespace
-}  // namespace tui::guard
+}  // namespace term::guard

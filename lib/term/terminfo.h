@@ -10,7 +10,7 @@
 
 #include "sys/result.h"
 
-namespace tui {
+namespace term {
 
 struct TermInfo {
   std::string names;  // "xterm-256color|xterm with 256 colors"
@@ -36,4 +36,4 @@ sys::Result<TermInfo> loadTermInfo(const std::string& name);
 // The built-in compiled description of `name`; empty when there is none.
 std::string_view builtinTermInfo(std::string_view name);
 
-}  // namespace tui
+}  // namespace term

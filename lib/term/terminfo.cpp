@@ -8,13 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "terminfo_lib.h"
 #include "text/quote.h"
 
-namespace tui {
-
-const char* const* standardBoolNames();
-const char* const* standardNumberNames();
-const char* const* standardStringNames();
+namespace term {
 
 namespace {
 
@@ -206,9 +203,9 @@ sys::Result<TermInfo> parseTermInfo(std::string_view bytes) {
   TermInfo info;
   std::string_view names = r.take(static_cast<size_t>(nameSize));
   info.names = std::string(names.substr(0, names.find('\0')));
-  const char* const* boolNames = standardBoolNames();
-  const char* const* numNames = standardNumberNames();
-  const char* const* strNames = standardStringNames();
+  const char* const* boolNames = terminfo_lib::boolNames();
+  const char* const* numNames = terminfo_lib::numberNames();
+  const char* const* strNames = terminfo_lib::stringNames();
   size_t knownBools = countNames(boolNames), knownNums = countNames(numNames),
          knownStrs = countNames(strNames);
   for (int i = 0; i < boolCount; ++i) {
@@ -256,4 +253,4 @@ sys::Result<TermInfo> loadTermInfo(const std::string& name) {
   return unknown;
 }
 
-}  // namespace tui
+}  // namespace term

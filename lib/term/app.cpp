@@ -11,7 +11,10 @@
 #include "sys/errors.h"
 #include "terminal.h"
 
-namespace tui {
+namespace term {
+
+using tui::Key;
+using tui::KeyEvent;
 namespace {
 
 std::int64_t nowMs() {
@@ -145,4 +148,4 @@ void App::stop() {
   stopped_ = true;
 }
 
-}  // namespace tui
+}  // namespace term

@@ -9,7 +9,7 @@
 
 #include "sys/result.h"
 
-namespace tui::guard {
+namespace term::guard {
 
 // A terminal capability as bytes to write directly, without its padding
 // ("$<5>" delays, which only tputs understands).
@@ -47,4 +47,4 @@ struct Wakes {
 };
 Wakes drainWakes();
 
-}  // namespace tui::guard
+}  // namespace term::guard

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tui {
+namespace term {
 namespace {
 
 // The built-in copies parse, with the capabilities the terminal code relies on.
@@ -69,4 +69,4 @@ TEST(TermInfo, TypeNamesThatLeaveTheDirectoryAreUnknown) {
 }
 
 }  // namespace
-}  // namespace tui
+}  // namespace term
