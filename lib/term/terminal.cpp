@@ -301,8 +301,6 @@ std::string Terminal::Impl::styleBytes(const TermStyle& style) const {
 
 namespace {
 
-bool sameCell(const Cell& a, const Cell& b) { return a.text == b.text && a.fg == b.fg && a.bg == b.bg; }
-
 // One column wide on every terminal: ASCII, and single code points the
 // width tables agree on; after anything else the cursor is placed anew.
 bool simpleCluster(std::string_view s) {
@@ -323,17 +321,17 @@ void Terminal::Impl::putCells(const Screen& screen) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const Cell& cell = screen.at(x, y);
-      if (cell.text.empty()) continue;  // covered by the wide cluster before it
-      bool wide = x + 1 < w && screen.at(x + 1, y).text.empty();
-      bool changed = !sent || !sameCell(cell, sent->at(x, y)) ||
-                     (wide && !sameCell(screen.at(x + 1, y), sent->at(x + 1, y)));
+      if (cell.size == 0) continue;  // covered by the wide cluster before it
+      bool wide = x + 1 < w && screen.at(x + 1, y).size == 0;
+      bool changed = !sent || !screen.sameCell(*sent, x, y) ||
+                     (wide && !screen.sameCell(*sent, x + 1, y));
       if (!changed) continue;
       if (skipLastCell && y == h - 1 && x + (wide ? 1 : 0) == w - 1) continue;
       if (cx != x || cy != y) out += cup(y, x);
       TermStyle style = tui::styleFor(cell.fg, cell.bg, colors);
       if (!current || !(*current == style)) out += styleBytes(style);
       current = style;
-      std::string_view shown = cell.text;
+      std::string_view shown = screen.text(x, y);
       std::string ascii;
       if (charset == Charset::ascii) {
         ascii = tui::asciiFallback(shown);

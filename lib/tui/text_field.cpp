@@ -345,7 +345,7 @@ void TextField::draw(Screen& screen, int x, int y, int cells, int fg, int bg) co
   int end = x + cells;
   std::string_view shown = textFromView();
   x = mask_ ? drawMasked(shown, screen, x, y, end, fg, bg) : drawText(shown, screen, x, y, end, fg, bg);
-  for (; x < end; ++x) screen.put(x, y, " ", 1, fg, bg);
+  screen.putRun(x, y, end - x, " ", fg, bg);
 }
 
 // Returns the column after the last cluster drawn; a wide character that does
