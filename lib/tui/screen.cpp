@@ -35,8 +35,15 @@ void Screen::fill(std::string_view cluster, int fg, int bg) {
   cluster = cluster.substr(0, Cell::kInline);
   cell.size = static_cast<std::uint8_t>(cluster.size());
   std::memcpy(cell.bytes, cluster.data(), cluster.size());
-  std::fill(cells_.begin(), cells_.end(), cell);
   long_.clear();
+  if (cells_.empty()) return;
+  // Doubling copies: a few large moves instead of one store per cell.
+  cells_[0] = cell;
+  for (size_t done = 1; done < cells_.size();) {
+    size_t n = std::min(done, cells_.size() - done);
+    std::memcpy(&cells_[done], &cells_[0], n * sizeof(Cell));
+    done += n;
+  }
 }
 
 std::string_view Screen::text(int x, int y) const {
