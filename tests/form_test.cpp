@@ -544,6 +544,32 @@ TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
   }
 }
 
+// Bracketed paste is switched on at the start and off again on every way out.
+TEST(Form, BracketedPasteModeIsOnOnlyWhileTheFormRuns) {
+  struct Case {
+    const char* name;
+    int sig;  // 0: Ctrl-C
+    int status;
+  };
+  for (const Case& c : {Case{"Ctrl-C", 0, 130}, Case{"SIGTERM", SIGTERM, 128 + SIGTERM},
+                        Case{"SIGSEGV", SIGSEGV, 128 + SIGSEGV}}) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir home;
+    e2e::Run how;
+    how.args = {"add"};
+    how.env["TERM"] = "xterm-256color";
+    e2e::PtyProcess form(how, home.path());
+    ASSERT_TRUE(form.waitFor("Quit")) << form.output();
+    std::string before = form.output();
+    EXPECT_NE(before.find("\033[?2004h"), std::string::npos);
+    EXPECT_EQ(before.find("\033[?2004l"), std::string::npos);
+    if (c.sig == 0) form.send("\x03");
+    else kill(form.pid(), c.sig);
+    EXPECT_EQ(form.wait(), c.status);
+    EXPECT_NE(form.output().find("\033[?2004l", before.size()), std::string::npos);
+  }
+}
+
 // A paste never moves the focus or presses a button, even when it holds line breaks.
 TEST(Form, APasteNeverPressesAButton) {
   FormPane pane;
