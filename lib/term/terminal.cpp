@@ -208,12 +208,13 @@ sys::Status Terminal::open(Options options) {
   t.skipLastCell = t.info.flag("am") && !t.info.flag("xenl");
   t.decoder = InputDecoder(descriptionKeys(t.info));
   // The handlers go in before the mode changes, so that no signal can leave it changed.
+  // The restore bytes only once the mode is set: a start that fails writes nothing.
   sys::Status ready = guard::arm(t.outFd, t.saved);
   if (ready) {
     t.armed = true;
-    ready = guard::setRestoreBytes(t.restoreBytes());
+    ready = t.setRaw();
   }
-  if (ready) ready = t.setRaw();
+  if (ready) ready = guard::setRestoreBytes(t.restoreBytes());
   if (!ready) {
     if (t.armed) guard::restore();  // the mode only: nothing has been written yet
     t.release();
