@@ -507,7 +507,7 @@ TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
   struct Case {
     const char* name;
     std::string lang;
-    std::vector<std::string> writes;  // one write each, 1.5 s apart
+    std::vector<std::string> writes;  // one write each, 2.5 s apart (a paste waits 1 s for its end marker)
     std::string secret;
   };
   const Case cases[] = {
@@ -532,7 +532,7 @@ TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
     e2e::PtyProcess form(how, home.path());
     ASSERT_TRUE(form.waitFor("Quit")) << form.output();
     for (size_t i = 0; i < c.writes.size(); ++i) {
-      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
       form.send(c.writes[i]);
     }
     int status = form.wait(20000);
