@@ -22,7 +22,9 @@ void check(bool ok, const char* what) {
 }
 
 const std::vector<tui::KeySequence> kKeys = {
-    {"\033OA", {tui::Key::up}}, {"\033[11~", {tui::Key::function, 1}}, {"\033\t", {tui::Key::backtab}}};
+    {"\033OA", {tui::Key::up}},
+    {"\033[11~", {tui::Key::function, 1}},
+    {"\033\t", {tui::Key::backtab}}};
 
 std::vector<tui::Event> decode(std::string_view bytes, const std::vector<size_t>& cuts) {
   tui::InputDecoder d(kKeys);
@@ -47,7 +49,9 @@ bool same(const tui::Event& a, const tui::Event& b) {
     const auto& n = std::get<tui::MouseEvent>(b);
     return m->x == n.x && m->y == n.y && m->button == n.button && m->press == n.press;
   }
-  if (const auto* p = std::get_if<tui::PasteEvent>(&a)) return p->text == std::get<tui::PasteEvent>(b).text;
+  if (const auto* p = std::get_if<tui::PasteEvent>(&a)) {
+    return p->text == std::get<tui::PasteEvent>(b).text;
+  }
   return true;
 }
 
@@ -63,11 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<tui::Event> whole = decode(bytes, {});
   std::vector<tui::Event> split = decode(bytes, cuts);
   check(whole.size() == split.size(), "the number of events depends on the reads");
-  for (size_t i = 0; i < whole.size(); ++i) check(same(whole[i], split[i]), "an event depends on the reads");
+  for (size_t i = 0; i < whole.size(); ++i) {
+    check(same(whole[i], split[i]), "an event depends on the reads");
+  }
   for (const tui::Event& e : whole) {
     if (const auto* k = std::get_if<tui::KeyEvent>(&e); k && k->key == tui::Key::rune) {
-      check(!tui::isControl(k->rune) && k->rune <= 0x10FFFF && (k->rune < 0xD800 || k->rune > 0xDFFF),
-            "a character that cannot be typed");
+      bool codePoint = k->rune <= 0x10FFFF && (k->rune < 0xD800 || k->rune > 0xDFFF);
+      check(codePoint && !tui::isControl(k->rune), "a character that cannot be typed");
     }
     if (const auto* p = std::get_if<tui::PasteEvent>(&e)) {
       check(text::isValidUtf8(p->text), "a paste that is not UTF-8");

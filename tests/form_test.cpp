@@ -507,7 +507,7 @@ TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
   struct Case {
     const char* name;
     std::string lang;
-    std::vector<std::string> writes;  // one write each, 2.5 s apart (a paste waits 1 s for its end marker)
+    std::vector<std::string> writes;  // one write each, 2.5 s apart: a paste waits 1 s
     std::string secret;
   };
   const Case cases[] = {
@@ -603,7 +603,9 @@ std::optional<std::string> hiddenDescriptionsWrapper(const std::string& dir) {
 
 TEST(Form, CommonTerminalTypesNeedNoDescriptionFile) {
   e2e::TempDir probe;
-  if (!hiddenDescriptionsWrapper(probe.path())) GTEST_SKIP() << "unshare cannot make a mount namespace here";
+  if (!hiddenDescriptionsWrapper(probe.path())) {
+    GTEST_SKIP() << "unshare cannot make a mount namespace here";
+  }
   for (const char* term : {"xterm", "xterm-256color", "screen", "screen-256color", "tmux",
                            "tmux-256color", "linux", "vt100", "vt220", "rxvt-unicode-256color",
                            "alacritty", "foot"}) {
@@ -643,7 +645,8 @@ TEST(Form, StopResizeContinueRedrawsAtTheNewSize) {
     return s.rfind(top, 0) == 0 && s.find(bottom) == s.size() - bottom.size() &&
            s.find("hostname     db1") != std::string::npos;
   })) << pane.screen();
-  EXPECT_EQ(pane.display("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag} #{cursor_x},#{cursor_y}"),
+  EXPECT_EQ(pane.display("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag} "
+                         "#{cursor_x},#{cursor_y}"),
             "1 1 1 18,2");
   pane.keys({"Tab", "Tab", "Tab", "Tab"});
   pane.type("x");  // nothing: "Save" has the focus, and keys still arrive

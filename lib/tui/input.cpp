@@ -95,7 +95,8 @@ const std::vector<KeySequence>& commonKeySequences() {
 }
 
 InputDecoder::InputDecoder(std::vector<KeySequence> keys) : keys_(std::move(keys)) {
-  std::erase_if(keys_, [](const KeySequence& k) { return k.bytes.size() < 2 || k.bytes[0] != kEsc; });
+  std::erase_if(keys_,
+                [](const KeySequence& k) { return k.bytes.size() < 2 || k.bytes[0] != kEsc; });
   for (const KeySequence& common : commonKeySequences()) {
     bool known = std::any_of(keys_.begin(), keys_.end(),
                              [&](const KeySequence& k) { return k.bytes == common.bytes; });
@@ -301,7 +302,8 @@ size_t InputDecoder::decodeX10Mouse(size_t pos, bool final, std::vector<Event>& 
 void InputDecoder::mouse(int code, int x, int y, bool release, std::vector<Event>& out) {
   if (x < 0 || y < 0) return;
   if (code & 64) {  // the wheel: presses only
-    if (!release) out.push_back(MouseEvent{x, y, (code & 1) ? MouseButton::wheelDown : MouseButton::wheelUp, true, now_});
+    MouseButton wheel = (code & 1) ? MouseButton::wheelDown : MouseButton::wheelUp;
+    if (!release) out.push_back(MouseEvent{x, y, wheel, true, now_});
     return;
   }
   if (code & 32) {  // movement, with or without a button held

@@ -89,8 +89,8 @@ void Screen::putRun(int x, int y, int cells, std::string_view cluster, int fg, i
   run.size = static_cast<std::uint8_t>(cluster.size());
   std::memcpy(run.bytes, cluster.data(), cluster.size());
   // Long texts the run covers are given up; fill() frees them.
-  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(index(from, y)),
-            cells_.begin() + static_cast<std::ptrdiff_t>(index(from, y) + static_cast<size_t>(to - from)), run);
+  auto first = cells_.begin() + static_cast<std::ptrdiff_t>(index(from, y));
+  std::fill(first, first + (to - from), run);
 }
 
 void Screen::showCursor(int x, int y) {
