@@ -5,13 +5,16 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core_files.h"
 #include "harness.h"
 
 namespace {
@@ -25,12 +28,17 @@ const Env accessible = {{"ACCESSIBLE", "1"}};
 // of its own, so an answer taken from there would show in the saved file.
 class PromptRun {
  public:
-  explicit PromptRun(const Env& env = accessible) {
+  // With `coreDir`, it runs there with core files enabled.
+  explicit PromptRun(const Env& env = accessible, const std::string& coreDir = "") {
     e2e::writeFile(io_ / "stdin", "from-stdin\nfrom-stdin\nfrom-stdin\nfrom-stdin\n");
     e2e::Run how;
     how.program = "/bin/sh";
     how.args = {"-c", R"(exec "$1" add <"$2/stdin" >"$2/stdout" 2>"$2/stderr")", "sh",
                 PELLORIN_BINARY, io_.path()};
+    if (!coreDir.empty()) {
+      how.args[1] = "ulimit -c unlimited && " + how.args[1];
+      how.cwd = coreDir;
+    }
     how.env = env;
     // The tree exists before the run, so a test may put a host file there.
     std::filesystem::create_directories(hosts());
@@ -251,6 +259,35 @@ TEST(Accessible, CtrlZAtThePasswordAsksAgainAndKeepsTheAnswerHidden) {
             "password: \r\npassword: \r\n");
   EXPECT_EQ(e2e::readFile(run.hosts() + "/db1"), hostFile("s3cr3t", "db1", "orders", "ann"));
   run.expectModeBack();
+}
+
+// The bytes process `pid` has read so far; -1 where that is hidden from here.
+long long bytesRead(pid_t pid) {
+  std::string io = e2e::readFile("/proc/" + std::to_string(pid) + "/io");
+  size_t at = io.find("rchar: ");
+  return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// The password is read but its line not ended (an end-of-file key in the
+// middle of the line hands it over), so it is in the process's memory.
+TEST(Accessible, ACrashWritesNoCoreFileWithThePassword) {
+  if (std::string why = e2e::whyNoCoreFiles(); !why.empty()) GTEST_SKIP() << why;
+  e2e::TempDir work;
+  PromptRun run(accessible, work.path());
+  ASSERT_TRUE(run.answer({"db1\r", "orders\r", "ann\r"}));
+  ASSERT_TRUE(run.pty().waitFor("password: ")) << run.terminal();
+  const std::string password = "hunter2-in-clear";
+  long long before = bytesRead(run.pty().pid());
+  run.pty().send(password + "\x04");
+  // Up to a second for the read, less where its count can be seen.
+  for (int i = 0; i < 100 && bytesRead(run.pty().pid()) < before + static_cast<long long>(password.size()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(kill(run.pty().pid(), SIGSEGV), 0);
+  ASSERT_EQ(run.pty().wait(), 128 + SIGSEGV) << run.terminal();
+  run.expectModeBack();
+  EXPECT_EQ(e2e::filesHolding(work.path(), password), "");
+  EXPECT_EQ(run.hostFiles(), std::vector<std::string>{});
 }
 
 TEST(Accessible, ChosenByAccessibleOrADumbTerminal) {
