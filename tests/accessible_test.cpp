@@ -277,10 +277,10 @@ TEST(Accessible, ACrashWritesNoCoreFileWithThePassword) {
   ASSERT_TRUE(run.answer({"db1\r", "orders\r", "ann\r"}));
   ASSERT_TRUE(run.pty().waitFor("password: ")) << run.terminal();
   const std::string password = "hunter2-in-clear";
-  long long before = bytesRead(run.pty().pid());
+  long long wanted = bytesRead(run.pty().pid()) + static_cast<long long>(password.size());
   run.pty().send(password + "\x04");
   // Up to a second for the read, less where its count can be seen.
-  for (int i = 0; i < 100 && bytesRead(run.pty().pid()) < before + static_cast<long long>(password.size()); ++i) {
+  for (int i = 0; i < 100 && bytesRead(run.pty().pid()) < wanted; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(kill(run.pty().pid(), SIGSEGV), 0);

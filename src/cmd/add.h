@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/result.h"
+
 namespace cmd {
 
 // The host file record; members are written in this order. Fill it by field
@@ -27,6 +29,22 @@ bool wantsPrompts(const char* accessible, const char* term);
 // and, when all four are answered, hands them to configWriter. The end of the
 // input leaves like "Quit"; Ctrl-C ends the process with status 130.
 void loadPrompts();
+
+// While it lives, the process holds the four texts of a host being defined:
+// it cannot be dumped (no core file, and no process of the same user may read
+// its memory), and `texts` is wiped when it is destroyed or when the process
+// exits before that (Ctrl-C, a refusal, a failure). One at a time.
+class HeldTexts {
+ public:
+  explicit HeldTexts(std::vector<std::string>& texts);
+  ~HeldTexts();
+  HeldTexts(const HeldTexts&) = delete;
+  HeldTexts& operator=(const HeldTexts&) = delete;
+};
+
+// Reports that the form or the prompts could not start, or failed before an
+// answer was complete, and exits 1: nothing is saved.
+[[noreturn]] void cannotStart(const sys::Error& error);
 
 // The host file's text: six lines, members in record order, one space of
 // indent, no line feed after the closing brace.
