@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -68,52 +70,172 @@ void drain(int fd, std::string& into, bool& open) {
   }
 }
 
-int dropPrivileges(unsigned id) {
-  return setgroups(0, nullptr) || setresgid(id, id, id) || setresuid(id, id, id);
+constexpr unsigned kNobody = 65534;
+
+bool isRoot() { return geteuid() == 0; }
+
+// The reason a step in a child failed: "what: error text".
+std::string failure(const std::string& what, int error) {
+  return what + ": " + std::strerror(error);
 }
 
-struct Exec;
-[[noreturn]] void execChild(const Run& how, Exec& exec);
+// Takes user and group `id` with no supplementary groups; needs root.
+std::string takeIds(unsigned id) {
+  const std::string number = std::to_string(id);
+  if (setgroups(0, nullptr) != 0) return failure("setgroups", errno);
+  if (setresgid(id, id, id) != 0) return failure("setresgid " + number, errno);
+  if (setresuid(id, id, id) != 0) return failure("setresuid " + number, errno);
+  return "";
+}
 
-// The argument and environment vectors of one execve, kept alive together.
+std::string writeProcFile(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return failure("open " + path, errno);
+  bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  int error = errno;
+  close(fd);
+  return written ? "" : failure("write " + path, error);
+}
+
+// Enters a new user namespace in which the caller's user and group are `id`,
+// as `unshare --user --map-user=ID --map-group=ID` does.
+std::string enterUserNamespace(unsigned id) {
+  const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+  if (unshare(CLONE_NEWUSER) != 0) return failure("unshare(CLONE_NEWUSER)", errno);
+  const std::string inside = std::to_string(id);
+  for (const auto& [file, text] : {std::pair<const char*, std::string>{"setgroups", "deny"},
+                                   {"uid_map", inside + " " + uid + " 1\n"},
+                                   {"gid_map", inside + " " + gid + " 1\n"}}) {
+    if (std::string why = writeProcFile(std::string("/proc/self/") + file, text); !why.empty()) {
+      return why;
+    }
+  }
+  return "";
+}
+
+// The user the child becomes, as Run::uid and Run::unprivileged ask.
+std::string becomeUser(const Run& how) {
+  if (how.uid) return isRoot() ? takeIds(*how.uid) : enterUserNamespace(*how.uid);
+  if (how.unprivileged) return becomeUnprivileged();
+  return "";
+}
+
+// A copy of the binary in a directory every user can search, for runs as
+// another user: the build directory may lie in a private one.
+const std::string& reachableBinary() {
+  static const TempDir dir;
+  static const std::string path = [] {
+    const std::string copy = dir / "pellorin";
+    if (chmod(dir.path().c_str(), 0755) != 0) throw std::runtime_error(failure("chmod " + dir.path(), errno));
+    std::filesystem::copy_file(PELLORIN_BINARY, copy);
+    if (chmod(copy.c_str(), 0755) != 0) throw std::runtime_error(failure("chmod " + copy, errno));
+    return copy;
+  }();
+  return path;
+}
+
+[[noreturn]] void reportAndExit(int report, const std::string& why) {
+  (void)!write(report, why.data(), why.size());
+  _exit(127);
+}
+
+// The argument and environment vectors of one execve, kept alive together,
+// and the end of a pipe on which the child reports a failure before execve.
 struct Exec {
   Exec(const Run& how, const std::string& home) : envStrings(environment(how, home)) {
+    bool otherUser = how.uid || (how.unprivileged && isRoot());
+    program = otherUser && how.program == PELLORIN_BINARY ? reachableBinary() : how.program;
     argStrings.insert(argStrings.end(), how.args.begin(), how.args.end());
     for (auto& s : argStrings) argv.push_back(s.data());
     argv.push_back(nullptr);
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
+    if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error(failure("pipe", errno));
   }
+  ~Exec() {
+    for (int fd : report) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  Exec(const Exec&) = delete;
+  Exec& operator=(const Exec&) = delete;
+
+  // In the parent, after fork: waits until the child has reached execve or
+  // failed before it. On a failure, reaps the child and throws its reason.
+  void awaitStart(pid_t pid) {
+    close(report[1]);
+    report[1] = -1;
+    std::string why;
+    bool open = true;
+    while (open) drain(report[0], why, open);
+    if (why.empty()) return;
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    throw std::runtime_error("the child for " + program + " could not start: " + why);
+  }
+
+  std::string program;
   std::vector<std::string> argStrings{"pellorin"};
   std::vector<std::string> envStrings;
   std::vector<char*> argv;
   std::vector<char*> envp;
+  int report[2] = {-1, -1};
 };
 
-// In the child: the working directory, limits and user the run asks for, then the program.
-void execChild(const Run& how, Exec& exec) {
-  if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
+// In the child: the working directory, limits and user the run asks for,
+// then the program. A step that fails is reported to the parent.
+[[noreturn]] void execChild(const Run& how, Exec& exec) {
+  const int report = exec.report[1];
+  if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) reportAndExit(report, failure("chdir " + how.cwd, errno));
   if (how.fileSizeLimit) {
     rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
-    setrlimit(RLIMIT_FSIZE, &lim);
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) reportAndExit(report, failure("setrlimit(RLIMIT_FSIZE)", errno));
     signal(SIGXFSZ, SIG_IGN);
   }
-  if (how.unprivileged && dropPrivileges(how.uid) != 0) _exit(125);
-  execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
-  _exit(127);
+  if (std::string why = becomeUser(how); !why.empty()) reportAndExit(report, why);
+  execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
+  reportAndExit(report, failure("execve " + exec.program, errno));
 }
 
 }  // namespace
 
+std::optional<std::string> userIdsUnavailable() {
+  static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+    if (isRoot()) return std::nullopt;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return failure("pipe", errno);
+    pid_t pid = fork();
+    if (pid < 0) return failure("fork", errno);
+    if (pid == 0) {
+      std::string why = enterUserNamespace(54321);
+      if (why.empty() && getuid() != 54321) why = "the namespace did not map the user id";
+      (void)!write(fds[1], why.data(), why.size());
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string why;
+    bool open = true;
+    while (open) drain(fds[0], why, open);
+    close(fds[0]);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (why.empty()) return std::nullopt;
+    return "not root, and no user namespace to take another user id in (" + why + ")";
+  }();
+  return reason;
+}
+
+std::string becomeUnprivileged() { return isRoot() ? takeIds(kNobody) : ""; }
+
 Outcome run(const Run& how, const std::string& home) {
+  Exec exec(how, home);
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
-    throw std::runtime_error("pipe failed");
+    throw std::runtime_error(failure("pipe", errno));
   }
-  Exec exec(how, home);
 
   pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid < 0) throw std::runtime_error(failure("fork", errno));
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
@@ -124,6 +246,14 @@ Outcome run(const Run& how, const std::string& home) {
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  try {
+    exec.awaitStart(pid);
+  } catch (...) {
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    throw;
+  }
   signal(SIGPIPE, SIG_IGN);
   if (!how.input.empty()) {
     (void)!write(in[1], how.input.data(), how.input.size());
@@ -161,9 +291,15 @@ PtyProcess::PtyProcess(const Run& how, const std::string& home, int columns, int
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ < 0) throw std::runtime_error(failure("forkpty", errno));
   if (pid_ == 0) {
     execChild(how, exec);
+  }
+  try {
+    exec.awaitStart(pid_);
+  } catch (...) {
+    close(master_);
+    throw;
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }

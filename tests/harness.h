@@ -32,8 +32,15 @@ struct Run {
   std::map<std::string, std::optional<std::string>> env;  // on top of the base; nullopt unsets
   std::string input;                                      // standard input
   std::string cwd;                                        // working directory; empty: unchanged
-  bool unprivileged = false;                              // run as user and group `uid`
-  unsigned uid = 65534;
+  // A user without privilege over the files the test made. As root: user and
+  // group 65534, running a copy of the binary that every user can reach. As
+  // anyone else: the test's own user, whom permission bits already deny (so a
+  // case denies the owner as well as others).
+  bool unprivileged = false;
+  // Exactly this user and group id, for a case about the id itself. As root by
+  // setresuid; otherwise in a user namespace that maps the test's user to it.
+  // Call userIdsUnavailable() first.
+  std::optional<unsigned> uid;
   std::optional<rlim_t> fileSizeLimit;                    // RLIMIT_FSIZE in bytes
   std::string program = PELLORIN_BINARY;
   int timeoutSeconds = 30;
@@ -46,13 +53,25 @@ struct Outcome {
 };
 
 // The base environment: PATH, TZ=UTC, LANG=C.UTF-8, HOME=home (when not
-// empty). Run::env is applied on top.
+// empty). Run::env is applied on top. A child that cannot be set up as `how`
+// asks (working directory, limits, user, the program itself) is not a result:
+// it throws std::runtime_error with the reason, which fails the test.
 Outcome run(const Run& how, const std::string& home);
+
+// Why Run::uid cannot be honoured here, or nullopt when it can: not root, and
+// the kernel refuses an unprivileged user namespace.
+std::optional<std::string> userIdsUnavailable();
+
+// For tests that fork and run code of their own in the child: makes the
+// calling process the user that Run::unprivileged describes. Returns the
+// reason on failure, empty on success.
+std::string becomeUnprivileged();
 
 // A process running on its own pseudo-terminal, as a user at a terminal would
 // run it: the terminal is its controlling terminal and its standard streams.
 class PtyProcess {
  public:
+  // Throws as run() does when the child cannot be set up.
   PtyProcess(const Run& how, const std::string& home, int columns = 80, int rows = 24);
   ~PtyProcess();  // kills the process if it still runs
   PtyProcess(const PtyProcess&) = delete;

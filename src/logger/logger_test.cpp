@@ -82,8 +82,8 @@ void applySettings(const Settings& s) {
 }
 
 void dropPrivileges() {
-  if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-      setresuid(65534, 65534, 65534) != 0) {
+  if (std::string why = e2e::becomeUnprivileged(); !why.empty()) {
+    std::fprintf(stderr, "cannot drop privileges: %s\n", why.c_str());
     _exit(99);
   }
 }
@@ -191,7 +191,7 @@ TEST(Lgr, FallsBackToStderrWhenTheFileCannotBeOpened) {
   TempDir dir;
   fs::create_directory(dir / "logs");
   fs::create_directory(dir / "logs/adir");
-  writeFile(dir / "logs/locked", "secret\n", 0600);
+  writeFile(dir / "logs/locked", "secret\n", 0);  // denied to its owner too
   struct Case {
     std::string directory, file;
     bool unprivileged;
@@ -214,6 +214,7 @@ TEST(Lgr, FallsBackToStderrWhenTheFileCannotBeOpened) {
     expectLines(r.err, {kNotice});
   }
   EXPECT_FALSE(fs::exists(dir / "missing"));
+  chmod((dir / "logs/locked").c_str(), 0600);
   EXPECT_EQ(readFile(dir / "logs/locked"), "secret\n");
 }
 
