@@ -1,11 +1,9 @@
 #include "harness.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <utility>
 
 extern char** environ;
 
@@ -70,52 +67,16 @@ void drain(int fd, std::string& into, bool& open) {
   }
 }
 
-constexpr unsigned kNobody = 65534;
-
 bool isRoot() { return geteuid() == 0; }
 
-// The reason a step in a child failed: "what: error text".
+// The reason a step failed: "what: error text".
 std::string failure(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
 }
 
-// Takes user and group `id` with no supplementary groups; needs root.
-std::string takeIds(unsigned id) {
-  const std::string number = std::to_string(id);
-  if (setgroups(0, nullptr) != 0) return failure("setgroups", errno);
-  if (setresgid(id, id, id) != 0) return failure("setresgid " + number, errno);
-  if (setresuid(id, id, id) != 0) return failure("setresuid " + number, errno);
-  return "";
-}
-
-std::string writeProcFile(const std::string& path, const std::string& text) {
-  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return failure("open " + path, errno);
-  bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  int error = errno;
-  close(fd);
-  return written ? "" : failure("write " + path, error);
-}
-
-// Enters a new user namespace in which the caller's user and group are `id`,
-// as `unshare --user --map-user=ID --map-group=ID` does.
-std::string enterUserNamespace(unsigned id) {
-  const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
-  if (unshare(CLONE_NEWUSER) != 0) return failure("unshare(CLONE_NEWUSER)", errno);
-  const std::string inside = std::to_string(id);
-  for (const auto& [file, text] : {std::pair<const char*, std::string>{"setgroups", "deny"},
-                                   {"uid_map", inside + " " + uid + " 1\n"},
-                                   {"gid_map", inside + " " + gid + " 1\n"}}) {
-    if (std::string why = writeProcFile(std::string("/proc/self/") + file, text); !why.empty()) {
-      return why;
-    }
-  }
-  return "";
-}
-
 // The user the child becomes, as Run::uid and Run::unprivileged ask.
 std::string becomeUser(const Run& how) {
-  if (how.uid) return isRoot() ? takeIds(*how.uid) : enterUserNamespace(*how.uid);
+  if (how.uid) return becomeUserId(*how.uid);
   if (how.unprivileged) return becomeUnprivileged();
   return "";
 }
@@ -198,34 +159,6 @@ struct Exec {
 }
 
 }  // namespace
-
-std::optional<std::string> userIdsUnavailable() {
-  static const std::optional<std::string> reason = []() -> std::optional<std::string> {
-    if (isRoot()) return std::nullopt;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return failure("pipe", errno);
-    pid_t pid = fork();
-    if (pid < 0) return failure("fork", errno);
-    if (pid == 0) {
-      std::string why = enterUserNamespace(54321);
-      if (why.empty() && getuid() != 54321) why = "the namespace did not map the user id";
-      (void)!write(fds[1], why.data(), why.size());
-      _exit(0);
-    }
-    close(fds[1]);
-    std::string why;
-    bool open = true;
-    while (open) drain(fds[0], why, open);
-    close(fds[0]);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    if (why.empty()) return std::nullopt;
-    return "not root, and no user namespace to take another user id in (" + why + ")";
-  }();
-  return reason;
-}
-
-std::string becomeUnprivileged() { return isRoot() ? takeIds(kNobody) : ""; }
 
 Outcome run(const Run& how, const std::string& home) {
   Exec exec(how, home);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "identity.h"  // userIdsUnavailable() for Run::uid, and the same changes of user for forks
+
 namespace e2e {
 
 // A temporary directory, removed with everything below it when destroyed.
@@ -39,7 +41,7 @@ struct Run {
   bool unprivileged = false;
   // Exactly this user and group id, for a case about the id itself. As root by
   // setresuid; otherwise in a user namespace that maps the test's user to it.
-  // Call userIdsUnavailable() first.
+  // Skip on userIdsUnavailable() first.
   std::optional<unsigned> uid;
   std::optional<rlim_t> fileSizeLimit;                    // RLIMIT_FSIZE in bytes
   std::string program = PELLORIN_BINARY;
@@ -58,14 +60,6 @@ struct Outcome {
 // it throws std::runtime_error with the reason, which fails the test.
 Outcome run(const Run& how, const std::string& home);
 
-// Why Run::uid cannot be honoured here, or nullopt when it can: not root, and
-// the kernel refuses an unprivileged user namespace.
-std::optional<std::string> userIdsUnavailable();
-
-// For tests that fork and run code of their own in the child: makes the
-// calling process the user that Run::unprivileged describes. Returns the
-// reason on failure, empty on success.
-std::string becomeUnprivileged();
 
 // A process running on its own pseudo-terminal, as a user at a terminal would
 // run it: the terminal is its controlling terminal and its standard streams.
