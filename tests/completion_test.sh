@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
-# Checks the bash completion script: sources it, fills COMP_WORDS for a table
-# of command lines and compares COMPREPLY.
+# Checks a completion script for bash, zsh or fish: completes a table of
+# command lines in that shell and compares the candidates offered.
 #
-#   tests/completion_test.sh COMPLETION_SCRIPT [PELLORIN_BINARY]
+#   tests/completion_test.sh SHELL COMPLETION_SCRIPT [PELLORIN_BINARY]
 #
 # With the binary, also checks that the script offers exactly the commands and
 # options that the program's own help screens list.
 set -uo pipefail
 
-script=${1:?usage: completion_test.sh COMPLETION_SCRIPT [PELLORIN_BINARY]}
-binary=${2:-}
+usage="usage: completion_test.sh bash|zsh|fish COMPLETION_SCRIPT [PELLORIN_BINARY]"
+shell=${1:?$usage}
+script=${2:?$usage}
+binary=${3:-}
 script=$(cd "$(dirname "$script")" && pwd)/$(basename "$script")
 [[ -n $binary ]] && binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
-
-# shellcheck source=/dev/null
-source "$script"
 
 passed=0
 failed=0
@@ -28,25 +27,76 @@ check() {  # check NAME EXPECTED ACTUAL
     fi
 }
 
-# Runs the completion function for LINE and prints COMPREPLY sorted, joined by
-# "|". The words of LINE are split at spaces; a trailing space starts an empty
-# word. Write "--config=x" as "--config = x", as readline splits it.
+# Prints the candidates offered for LINE (completed at its end) sorted and
+# joined by "|". The words of LINE are split at spaces; a trailing space starts
+# an empty word. Write "--config=x" as "--config = x", as readline splits it
+# for bash; the other shells get "--config=x" and offer what follows the "=".
 complete_line() {
     local line=$1
-    read -r -a COMP_WORDS <<<"$line"
-    [[ $line == *" " ]] && COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMP_LINE=$line
-    COMP_POINT=${#line}
-    COMPREPLY=()
-    _pellorin pellorin "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    local IFS='|'
-    local sorted
-    mapfile -t sorted < <(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | sed '/^$/d')
-    printf '%s' "${sorted[*]}"
+    [[ $shell != bash ]] && line=${line// = /=} && line=${line/% =/=}
+    local words
+    read -r -a words <<<"$line"
+    [[ $line == *" " ]] && words+=("")
+    {
+        case $shell in
+            bash) bash_candidates "${words[@]}" ;;
+            zsh) zsh_candidates "${words[@]}" ;;
+            fish) fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$script" "$line" |
+                cut -f1 | sed -e 's|^--config=||' -e 's|/$||' ;;
+        esac
+    } | LC_ALL=C sort | sed '/^$/d' | paste -sd'|'
 }
 
-check registered "complete -F _pellorin pellorin" "$(complete -p pellorin)"
+bash_candidates() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="$*"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _pellorin pellorin "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}"
+}
+
+# The completion system's compadd and _files, reduced to what the script
+# uses: they print the candidates that start with PREFIX (the current word,
+# less IPREFIX, which the script may move into IPREFIX).
+zsh_stubs='
+compadd() { local w; for w in "${@[$((${@[(i)--]} + 1)),-1]}"; do
+    [[ $w == "$PREFIX"* ]] && print -r -- "$w"; done; }
+_files() { local f; for f in *(N); do [[ $f == "$PREFIX"* ]] && print -r -- "$f"; done; }
+compdef() { print -r -- "compdef $*"; }
+'
+
+# The function is autoloaded from the script's directory, as the completion
+# system loads it from $fpath.
+zsh_candidates() {
+    zsh -f -c "$zsh_stubs"'
+        fpath=("$1" $fpath)
+        autoload -Uz _pellorin
+        shift
+        words=("$@")
+        CURRENT=$#
+        PREFIX=${words[CURRENT]}
+        IPREFIX=
+        _pellorin' zsh "$(dirname "$script")" "$@"
+}
+
+case $shell in
+    bash)
+        # shellcheck source=/dev/null
+        source "$script"
+        check registered "complete -F _pellorin pellorin" "$(complete -p pellorin)"
+        ;;
+    zsh)
+        check "file name" "_pellorin" "$(basename "$script")"
+        check registered "compdef _pellorin pellorin" "$(zsh -f -c "$zsh_stubs"'source "$1"' zsh "$script")"
+        ;;
+    fish) ;;
+    *)
+        echo "$usage" >&2
+        exit 2
+        ;;
+esac
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
