@@ -33,18 +33,15 @@ void setDefaults(settings::Registry& reg, const std::string& home) {
 
 void initConfig() {
   directoryInit();
-  sys::Result<std::string> home = sys::homeDirectory();
-  if (!home) {
-    std::fputs((home.error().text + "\n").c_str(), stdout);
-    std::exit(1);
-  }
+  // directoryInit ended the run unless the lookup succeeded, which it remembers.
+  const std::string home = *sys::homeDirectory();
   settings::Registry& reg = settings::global();
-  const std::string configDir = *home + "/" + configHome + "/" + configDirectory;
+  const std::string configDir = home + "/" + configHome + "/" + configDirectory;
   if (cfgFile.empty()) {
     reg.addConfigPath(configDir + "/");
     reg.setConfigName(".config");
   }
-  setDefaults(reg, *home);
+  setDefaults(reg, home);
   reg.automaticEnv();
   // A file that exists already, or any other failure, leaves the run as it is.
   (void)reg.writeNewFile(configDir + "/config.toml");
