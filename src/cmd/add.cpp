@@ -1,5 +1,6 @@
 #include "cmd/add.h"
 
+#include "cmd/form.h"
 #include "cmd/root.h"
 
 namespace cmd {

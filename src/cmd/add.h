@@ -1,30 +1,10 @@
-// The add command: the host definition form and the host file writer.
+// The add command, which shows the host definition form.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/command.h"
 
 namespace cmd {
 
-// The host file record; members are written in this order.
-struct HostDetails {
-  std::string Secret;
-  std::string Hostname;
-  std::string DatabaseName;
-  std::string Username;
-};
-
-// Shows the host definition form and, when it is saved, hands its texts to configWriter.
-void loadForm();
-
-// The host file's text: six lines, members in record order, one space of
-// indent, no line feed after the closing brace.
-std::string encodeHostDetails(const HostDetails& details);
-
-// Validates the form's four texts (hostname, databaseName, username, password,
-// in that order) and saves the host file at hostsDirectory + "/" + hostname,
-// mode 0600, created exclusively and complete or absent. Returns only after a
-// save; a refusal prints its message and exits 1, a failure is a fatal report.
-void configWriter(const std::vector<std::string>& form);
+extern cli::Command addCmd;
 
 }  // namespace cmd

@@ -1,3 +1,5 @@
+#include "cmd/config.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>

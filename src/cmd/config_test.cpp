@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "cmd/config.h"
 #include "cmd/root.h"
 #include "settings/registry.h"
 #include "sys/home.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cmd/add.h"
+#include "cmd/config_writer.h"
 #include "logger/logger.h"
 #include "settings/registry.h"
 #include "sys/errors.h"

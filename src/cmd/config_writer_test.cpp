@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/add.h"
+#include "cmd/config_writer.h"
 #include "harness.h"
 #include "settings/registry.h"
 

@@ -2,7 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "cmd/add.h"
+#include "cmd/config_writer.h"
+#include "cmd/form.h"
 #include "tui/app.h"
 #include "tui/form.h"
 

@@ -1,3 +1,5 @@
+#include "cmd/load.h"
+
 #include <cstdio>
 
 #include "cmd/root.h"
