@@ -87,7 +87,8 @@ const std::string& reachableBinary() {
   static const TempDir dir;
   static const std::string path = [] {
     const std::string copy = dir / "pellorin";
-    if (chmod(dir.path().c_str(), 0755) != 0) throw std::runtime_error(failure("chmod " + dir.path(), errno));
+    if (chmod(dir.path().c_str(), 0755) != 0)
+      throw std::runtime_error(failure("chmod " + dir.path(), errno));
     std::filesystem::copy_file(PELLORIN_BINARY, copy);
     if (chmod(copy.c_str(), 0755) != 0) throw std::runtime_error(failure("chmod " + copy, errno));
     return copy;
@@ -147,10 +148,12 @@ struct Exec {
 // then the program. A step that fails is reported to the parent.
 [[noreturn]] void execChild(const Run& how, Exec& exec) {
   const int report = exec.report[1];
-  if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) reportAndExit(report, failure("chdir " + how.cwd, errno));
+  if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0)
+    reportAndExit(report, failure("chdir " + how.cwd, errno));
   if (how.fileSizeLimit) {
     rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
-    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) reportAndExit(report, failure("setrlimit(RLIMIT_FSIZE)", errno));
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+      reportAndExit(report, failure("setrlimit(RLIMIT_FSIZE)", errno));
     signal(SIGXFSZ, SIG_IGN);
   }
   if (std::string why = becomeUser(how); !why.empty()) reportAndExit(report, why);

@@ -43,7 +43,7 @@ struct Run {
   // setresuid; otherwise in a user namespace that maps the test's user to it.
   // Skip on userIdsUnavailable() first.
   std::optional<unsigned> uid;
-  std::optional<rlim_t> fileSizeLimit;                    // RLIMIT_FSIZE in bytes
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
   std::string program = PELLORIN_BINARY;
   int timeoutSeconds = 30;
 };
@@ -59,7 +59,6 @@ struct Outcome {
 // asks (working directory, limits, user, the program itself) is not a result:
 // it throws std::runtime_error with the reason, which fails the test.
 Outcome run(const Run& how, const std::string& home);
-
 
 // A process running on its own pseudo-terminal, as a user at a terminal would
 // run it: the terminal is its controlling terminal and its standard streams.
@@ -106,7 +105,7 @@ class Umask {
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
-bool exists(const std::string& path);  // lstat succeeds
+bool exists(const std::string& path);      // lstat succeeds
 unsigned modeOf(const std::string& path);  // permission bits, or ~0u
 
 }  // namespace e2e

@@ -1,11 +1,11 @@
 // The harness itself: a child that cannot be set up fails the test with the
 // reason, never as an exit status that looks like the program's own.
+#include "harness.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
-
-#include "harness.h"
 
 namespace {
 

@@ -110,9 +110,9 @@ TEST(Settings, ConfigTomlIsCompleteOrAbsent) {
   e2e::Outcome r = e2e::run(how, home);
   EXPECT_EQ(r.out, "load called\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(std::distance(fs::directory_iterator(home + "/.pellorin/config"),
-                          fs::directory_iterator()),
-            0);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(home + "/.pellorin/config"), fs::directory_iterator()),
+      0);
 }
 
 TEST(Settings, ConfigTomlInTheWayIsPassedOverSilently) {
