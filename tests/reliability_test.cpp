@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kFormReady = "define database";
+const std::string formReady = "define database";
 
 e2e::Run commandRun(const std::string& word) {
   e2e::Run run;
@@ -63,7 +63,7 @@ std::vector<std::string> entries(const std::string& dir) {
 std::vector<std::unique_ptr<e2e::PtyProcess>> startForms(int n, const e2e::TempDir& home) {
   std::vector<std::unique_ptr<e2e::PtyProcess>> forms;
   for (int i = 0; i < n; ++i) forms.push_back(std::make_unique<e2e::PtyProcess>(addRun(), home.path()));
-  for (auto& f : forms) EXPECT_TRUE(f->waitFor(kFormReady)) << f->output();
+  for (auto& f : forms) EXPECT_TRUE(f->waitFor(formReady)) << f->output();
   return forms;
 }
 
@@ -109,7 +109,7 @@ TEST(Reliability, KilledWhileSavingLeavesNoPartialHostFile) {
   for (int round = 0; round < 15; ++round) {
     e2e::TempDir home;
     e2e::PtyProcess form(addRun(), home.path());
-    ASSERT_TRUE(form.waitFor(kFormReady));
+    ASSERT_TRUE(form.waitFor(formReady));
     form.send(fillAndSave("orders-db"));
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
     kill(form.pid(), SIGKILL);
@@ -151,7 +151,7 @@ TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
   add.fileSizeLimit = 32;
   {
     e2e::PtyProcess form(add, home.path());
-    ASSERT_TRUE(form.waitFor(kFormReady));
+    ASSERT_TRUE(form.waitFor(formReady));
     form.send(fillAndSave("orders-db"));
     EXPECT_EQ(form.wait(), 1);
     EXPECT_NE(form.output().find("write " + home.path() + "/.pellorin/hosts/orders-db: file too large"),
@@ -162,7 +162,7 @@ TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
 
   // Without the limit the same name saves.
   e2e::PtyProcess retry(addRun(), home.path());
-  ASSERT_TRUE(retry.waitFor(kFormReady));
+  ASSERT_TRUE(retry.waitFor(formReady));
   retry.send(fillAndSave("orders-db"));
   EXPECT_EQ(retry.wait(), 0) << retry.output();
   EXPECT_EQ(e2e::readFile(home / ".pellorin/hosts/orders-db"), hostFile("orders-db"));
