@@ -14,6 +14,7 @@ script=${2:?$usage}
 binary=${3:-}
 script=$(cd "$(dirname "$script")" && pwd)/$(basename "$script")
 [[ -n $binary ]] && binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 passed=0
 failed=0
@@ -27,20 +28,26 @@ check() {  # check NAME EXPECTED ACTUAL
     fi
 }
 
+# LINE as zsh and fish split it: "--config = x" is one word, "--config=x".
+config_as_one_word() {
+    local line=${1// = /=}
+    printf '%s' "${line/% =/=}"
+}
+
 # Prints the candidates offered for LINE (completed at its end) sorted and
 # joined by "|". The words of LINE are split at spaces; a trailing space starts
 # an empty word. Write "--config=x" as "--config = x", as readline splits it
 # for bash; the other shells get "--config=x" and offer what follows the "=".
 complete_line() {
     local line=$1
-    [[ $shell != bash ]] && line=${line// = /=} && line=${line/% =/=}
+    [[ $shell != bash ]] && line=$(config_as_one_word "$line")
     local words
     read -r -a words <<<"$line"
     [[ $line == *" " ]] && words+=("")
     {
         case $shell in
             bash) bash_candidates "${words[@]}" ;;
-            zsh) zsh_candidates "${words[@]}" ;;
+            zsh) printf '%s' "${zsh_result[$line]-(not completed)}" ;;
             fish) fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$script" "$line" |
                 cut -f1 | sed -e 's|^--config=||' -e 's|/$||' ;;
         esac
@@ -57,28 +64,27 @@ bash_candidates() {
     printf '%s\n' "${COMPREPLY[@]}"
 }
 
-# The completion system's compadd and _files, reduced to what the script
-# uses: they print the candidates that start with PREFIX (the current word,
-# less IPREFIX, which the script may move into IPREFIX).
-zsh_stubs='
-compadd() { local w; for w in "${@[$((${@[(i)--]} + 1)),-1]}"; do
-    [[ $w == "$PREFIX"* ]] && print -r -- "$w"; done; }
-_files() { local f; for f in *(N); do [[ $f == "$PREFIX"* ]] && print -r -- "$f"; done; }
-compdef() { print -r -- "compdef $*"; }
-'
+work=$(mktemp -d)     # the files a completion may offer
+scratch=$(mktemp -d)  # and this script's own
+trap 'rm -rf "$work" "$scratch"' EXIT
 
-# The function is autoloaded from the script's directory, as the completion
-# system loads it from $fpath.
-zsh_candidates() {
-    zsh -f -c "$zsh_stubs"'
-        fpath=("$1" $fpath)
-        autoload -Uz _pellorin
-        shift
-        words=("$@")
-        CURRENT=$#
-        PREFIX=${words[CURRENT]}
-        IPREFIX=
-        _pellorin' zsh "$(dirname "$script")" "$@"
+# The candidates real zsh offers (tests/completion_zsh.zsh), computed for every
+# line at once: one zsh session is much quicker than one per line.
+declare -A zsh_result
+zsh_complete_all() {  # zsh_complete_all LINE...
+    printf '%s\n' "$@" >"$scratch/zsh-lines"
+    zsh -f "$tests/completion_zsh.zsh" "$(dirname "$script")" \
+        "$scratch/zsh-lines" "$scratch/zsh-out" || exit 1
+    local line candidates= i=0 lines=("$@")
+    while IFS= read -r line; do
+        if [[ $line == @@END@@ ]]; then
+            zsh_result[${lines[i]}]=$candidates
+            candidates=
+            ((i++))
+        else
+            candidates+=$line$'\n'
+        fi
+    done <"$scratch/zsh-out"
 }
 
 case $shell in
@@ -88,8 +94,8 @@ case $shell in
         check registered "complete -F _pellorin pellorin" "$(complete -p pellorin)"
         ;;
     zsh)
+        # The completion system finds the function by its file name.
         check "file name" "_pellorin" "$(basename "$script")"
-        check registered "compdef _pellorin pellorin" "$(zsh -f -c "$zsh_stubs"'source "$1"' zsh "$script")"
         ;;
     fish) ;;
     *)
@@ -98,8 +104,6 @@ case $shell in
         ;;
 esac
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 touch a.toml b.yaml "my conf.json"
 mkdir sub
@@ -136,6 +140,13 @@ cases=(
     "pellorin add --config =|a.toml|b.yaml|my conf.json|sub"
     "pellorin --config nothing-here|"
 )
+help_lines=("pellorin " "pellorin -" "pellorin add -" "pellorin load -" "pellorin help -")
+if [[ $shell == zsh ]]; then
+    all=()
+    for c in "${cases[@]}"; do all+=("$(config_as_one_word "${c%%|*}")"); done
+    zsh_complete_all "${all[@]}" "${help_lines[@]}"
+fi
+
 for c in "${cases[@]}"; do
     line=${c%%|*}
     expected=${c#*|}
