@@ -1,7 +1,12 @@
+#include <csignal>
+
 #include "cli/run.h"
 #include "cmd/root.h"
 
 int main(int argc, char** argv) {
+  // A file size limit then makes a write fail with "file too large", which
+  // every writer reports in its own way, instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   cli::setProcessArguments(argc, argv);
   cmd::Execute();
   return 0;

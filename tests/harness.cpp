@@ -154,7 +154,9 @@ struct Exec {
     rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
       reportAndExit(report, failure("setrlimit(RLIMIT_FSIZE)", errno));
-    signal(SIGXFSZ, SIG_IGN);
+    // The default action, whatever the test runner had: the program under
+    // test must ignore the signal itself.
+    signal(SIGXFSZ, SIG_DFL);
   }
   if (std::string why = becomeUser(how); !why.empty()) reportAndExit(report, why);
   execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
@@ -271,6 +273,12 @@ void PtyProcess::pump(int timeoutMs) {
     if (n <= 0) return;  // EAGAIN, or EIO once the process is gone
     output_.append(buf, static_cast<size_t>(n));
   }
+}
+
+termios PtyProcess::mode() const {
+  termios now{};
+  tcgetattr(master_, &now);  // a pseudo-terminal's master reports its slave's mode
+  return now;
 }
 
 bool PtyProcess::waitFor(const std::string& needle, int timeoutMs) {

@@ -33,7 +33,7 @@ std::string errorPrefix() {
 // The whole content of `path`, or the errno of the failed open or read.
 sys::Result<std::string> slurp(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return sys::Error{sys::errnoText(errno), errno, "open"};
+  if (fd < 0) return sys::Error{sys::errnoText(errno), errno, sys::Op::open};
   std::string content;
   char buf[65536];
   for (;;) {
@@ -43,7 +43,7 @@ sys::Result<std::string> slurp(const std::string& path) {
       if (errno == EINTR) continue;
       int err = errno;
       close(fd);
-      return sys::Error{sys::errnoText(err), err, "read"};
+      return sys::Error{sys::errnoText(err), err, sys::Op::read};
     }
     content.append(buf, static_cast<size_t>(n));
   }
@@ -153,6 +153,8 @@ sys::Status Registry::readFile(const std::string& path) {
 }
 
 sys::Status Registry::writeNewFile(const std::string& path) const {
+  // An empty file there is an interrupted earlier write, never a written one.
+  (void)sys::removeEmptyLeftover(path);
   if (sys::pathPresence(path) == sys::Presence::exists) {
     return sys::Error{path + ": " + sys::errnoText(EEXIST), EEXIST};
   }

@@ -1,4 +1,5 @@
-// The add command, which shows the host definition form.
+// The add command, which shows the host definition form, or asks line by
+// line where a form cannot be used.
 #pragma once
 
 #include "cli/command.h"

@@ -6,7 +6,8 @@
 
 namespace cmd {
 
-// The host file record; members are written in this order.
+// The host file record; members are written in this order. Fill it by field
+// name (designated initialisers): all four are text, so an order slip compiles.
 struct HostDetails {
   std::string Secret;
   std::string Hostname;
