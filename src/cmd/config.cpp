@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/output.h"
 #include "cmd/root.h"
 #include "settings/registry.h"
 #include "sys/home.h"
@@ -39,6 +40,7 @@ void initConfig() {
   // directoryInit ended the run unless the lookup succeeded, which it remembers.
   const std::string home = *sys::homeDirectory();
   settings::Registry& reg = settings::global();
+  reg.setOutput(cli::print);
   const std::string configDir = home + "/" + configHome + "/" + configDirectory;
   if (cfgFile.empty()) {
     reg.addConfigPath(configDir + "/");
@@ -51,8 +53,7 @@ void initConfig() {
   if (!cfgFile.empty()) reg.setConfigFile(cfgFile);
   sys::Status read = reg.readInConfig();
   if (read) {
-    std::fputs(("Using config file: " + text::visibleControls(reg.configFileUsed()) + "\n").c_str(),
-               stdout);
+    cli::printLine("Using config file: " + text::visibleControls(reg.configFileUsed()));
   } else if (!cfgFile.empty()) {
     configFileFailed(read.error().text);
   }

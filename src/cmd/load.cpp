@@ -1,7 +1,6 @@
 #include "cmd/load.h"
 
-#include <cstdio>
-
+#include "cli/output.h"
 #include "cmd/root.h"
 
 namespace cmd {
@@ -9,7 +8,7 @@ namespace cmd {
 cli::Command loadCmd("load", "A brief description of your command",
                      std::string(commandDescriptionStart) + aboutPellorin,
                      [](cli::Command&, const std::vector<std::string>&) {
-                       std::fputs("load called\n", stdout);
+                       cli::print("load called\n");
                      });
 
 }  // namespace cmd
