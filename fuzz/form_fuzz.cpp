@@ -1,4 +1,4 @@
-// The form model fed arbitrary key, mouse and resize sequences at arbitrary
+// The form model fed arbitrary key, mouse, paste and resize sequences at arbitrary
 // screen sizes. After every event: each cursor is on a cluster boundary inside
 // its text, no view starts after its cursor, and the terminal cursor, when
 // shown, is on the grid.
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "text/grapheme.h"
+#include "text/utf8.h"
 #include "tui/event.h"
 #include "tui/form.h"
 #include "tui/screen.h"
@@ -103,8 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         screen = std::make_unique<tui::Screen>(w, h);
         break;
       }
-      default:
+      default: {  // a paste of up to eight characters, a button never pressed by it
+        std::string text;
+        for (int n = in.next() % 8; n > 0; --n) text::appendUtf8(text, kRunes[in.next() % 16]);
+        int before = presses;
+        form.handle(tui::PasteEvent{text});
+        check(presses == before, "a paste pressed a button");
         break;
+      }
     }
     form.draw(*screen);
     checkInvariants(form, *screen);
