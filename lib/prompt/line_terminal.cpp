@@ -77,8 +77,9 @@ void restore() {
 // as then no shell has written anything meanwhile.
 void stop() {
   apply(state.found);
-  struct sigaction ours {}, byDefault {};
+  struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
+  struct sigaction ours {};
   sigaction(SIGTSTP, &byDefault, &ours);
   sigset_t tstp;
   sigemptyset(&tstp);

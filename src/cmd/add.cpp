@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cmd/form.h"
+#include "cmd/prompts.h"
 #include "cmd/root.h"
 #include "sys/wipe.h"
 

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "cmd/add.h"
+#include "cmd/config_writer.h"
+#include "cmd/form.h"
 #include "term/app.h"
 #include "tui/form.h"
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cmd/add.h"
+#include "cmd/config_writer.h"
+#include "cmd/prompts.h"
 #include "prompt/escape_sequences.h"
 #include "prompt/line_terminal.h"
 #include "sys/wipe.h"
