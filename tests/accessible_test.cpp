@@ -109,22 +109,35 @@ TEST(Accessible, FourAnswersAreSavedAsTheFormSavesThem) {
     std::string host;  // the saved file's name
     std::string saved;
   } cases[] = {
-      {"ASCII", accessible, {"db1.example\r", "orders\r", "ann\r", "s3cr3t\r"}, "db1.example",
+      {"ASCII",
+       accessible,
+       {"db1.example\r", "orders\r", "ann\r", "s3cr3t\r"},
+       "db1.example",
        hostFile("s3cr3t", "db1.example", "orders", "ann")},
       {"UTF-8",
        accessible,
        {"dé.example\r", "Grüße\r", "日本語\r", "pä\"ss\r"},
        "dé.example",
        hostFile("pä\\\"ss", "dé.example", "Grüße", "日本語")},
-      {"spaces only", accessible, {"   \r", " \r", "  \r", " \r"}, "   ",
+      {"spaces only",
+       accessible,
+       {"   \r", " \r", "  \r", " \r"},
+       "   ",
        hostFile(" ", "   ", " ", "  ")},
       // Control characters, key sequences and invalid bytes as the form takes
       // them; erase and kill are the terminal's own.
       {"decoded and edited",
        accessible,
-       {"a\x01" "b\xff" "c\r", "ord\x1b[Ders\x1b[C\tx\r", "annX\x7f\r", "junk\x15pw\r"},
-       "ab\xEF\xBF\xBD" "c",
-       hostFile("pw", "ab\xEF\xBF\xBD" "c", "ordersx", "ann")},
+       {"a\x01"
+        "b\xff"
+        "c\r",
+        "ord\x1b[Ders\x1b[C\tx\r", "annX\x7f\r", "junk\x15pw\r"},
+       "ab\xEF\xBF\xBD"
+       "c",
+       hostFile("pw",
+                "ab\xEF\xBF\xBD"
+                "c",
+                "ordersx", "ann")},
       {"TERM=dumb",
        {{"TERM", "dumb"}},
        {"db2\r", "sales\r", "bob\r", "pw\r"},

@@ -28,9 +28,9 @@ constexpr size_t kMaxPrompt = 256;
 // with them blocked or through the atomics.
 struct State {
   int fd = -1;
-  termios found{};   // put back at the end, and while the process is stopped
-  termios line{};    // the mode answers are read in
-  termios hidden{};  // the same without echo
+  termios found{};          // put back at the end, and while the process is stopped
+  termios line{};           // the mode answers are read in
+  termios hidden{};         // the same without echo
   char prompt[kMaxPrompt];  // the open prompt, written again after a stop
   size_t promptLength = 0;
   sys::SignalHandlers handlers;

@@ -20,8 +20,8 @@ namespace {
 // process: restored, then re-raised with that action. The real-time signals
 // are added at arm().
 constexpr std::array<int, 19> fatalSignals = {
-    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2,
-    SIGALRM, SIGPIPE, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO, SIGPWR};
+    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGQUIT, SIGTRAP,   SIGSYS, SIGUSR1, SIGUSR2,
+    SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO,  SIGPWR};
 constexpr size_t kMaxBytes = 1024;
 constexpr char kResized = 'w';
 constexpr char kContinued = 'c';

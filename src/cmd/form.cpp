@@ -1,10 +1,11 @@
+#include "cmd/form.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cmd/add.h"
 #include "cmd/config_writer.h"
-#include "cmd/form.h"
 #include "term/app.h"
 #include "tui/form.h"
 

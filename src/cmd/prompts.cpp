@@ -1,3 +1,5 @@
+#include "cmd/prompts.h"
+
 #include <strings.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "cmd/add.h"
 #include "cmd/config_writer.h"
-#include "cmd/prompts.h"
 #include "prompt/escape_sequences.h"
 #include "prompt/line_terminal.h"
 #include "sys/wipe.h"
