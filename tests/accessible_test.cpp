@@ -216,8 +216,9 @@ TEST(Accessible, TheWritersRefusalsAreTheSame) {
   }
 }
 
-// Ctrl-C, the end of the input and the ending signals, at each prompt: the
-// terminal's mode back, the prompt's line ended, nothing saved or logged.
+// Ctrl-C, the end of the input, the ending signals and signals that end the
+// process by their default action, at each prompt: the terminal's mode back,
+// the prompt's line ended, nothing saved or logged.
 TEST(Accessible, LeavingBeforeTheLastAnswerSavesNothing) {
   const std::vector<std::string> before = {"db1\r", "orders\r", "ann\r"};
   struct Ending {
@@ -230,6 +231,9 @@ TEST(Accessible, LeavingBeforeTheLastAnswerSavesNothing) {
       {"Ctrl-D", "\x04", 0, 0},
       {"SIGTERM", "", SIGTERM, 143},
       {"SIGHUP", "", SIGHUP, 129},
+      {"SIGUSR1", "", SIGUSR1, 128 + SIGUSR1},
+      {"SIGPIPE", "", SIGPIPE, 128 + SIGPIPE},
+      {"SIGALRM", "", SIGALRM, 128 + SIGALRM},
   };
   for (const Ending& e : endings) {
     for (size_t at = 0; at < 4; ++at) {

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
 #include "sys/errors.h"
 #include "sys/signals.h"
@@ -17,11 +17,19 @@
 namespace prompt {
 namespace {
 
-// Besides sys::endingSignals, the signals that take their default action (a
-// core dump, for most) after the mode is put back, and the stop and continue
-// signals.
-constexpr std::array<int, 6> defaultSignals = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::array<int, 2> jobSignals = {SIGTSTP, SIGCONT};
+// Every signal handled: those that end the process (sys::endingSignals with
+// their status, the others with their default action once the mode is put
+// back), and the stop and continue signals.
+const std::vector<int>& handledSignals() {
+  static const std::vector<int> list = [] {
+    std::vector<int> l(sys::endingSignals.begin(), sys::endingSignals.end());
+    std::vector<int> fatal = sys::fatalSignals();
+    l.insert(l.end(), fatal.begin(), fatal.end());
+    l.insert(l.end(), {SIGTSTP, SIGCONT});
+    return l;
+  }();
+  return list;
+}
 constexpr size_t kMaxPrompt = 256;
 
 // What the handlers read: set before they are installed, and changed only
@@ -117,9 +125,7 @@ class Blocked {
   Blocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : sys::endingSignals) sigaddset(&set, sig);
-    for (int sig : defaultSignals) sigaddset(&set, sig);
-    for (int sig : jobSignals) sigaddset(&set, sig);
+    for (int sig : handledSignals()) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~Blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -130,16 +136,14 @@ class Blocked {
   sigset_t old_;
 };
 
-template <size_t N>
-bool install(const std::array<int, N>& signals) {
+bool install(const std::vector<int>& signals) {
   for (int sig : signals) {
     if (!state.handlers.install(sig, onSignal)) return false;
   }
   return true;
 }
 
-template <size_t N>
-void putBack(const std::array<int, N>& signals) {
+void putBack(const std::vector<int>& signals) {
   for (int sig : signals) state.handlers.putBack(sig);
 }
 
@@ -202,7 +206,7 @@ sys::Status LineTerminal::open(const std::string& path) {
   lineOpen = false;
   hiding = false;
   restorePending = true;
-  if (!install(sys::endingSignals) || !install(defaultSignals) || !install(jobSignals)) {
+  if (!install(handledSignals())) {
     int err = errno;
     close();
     return sys::Error("sigaction: " + sys::errnoText(err), err);
@@ -221,9 +225,7 @@ void LineTerminal::close() {
   {
     Blocked blocked;
     restore();
-    putBack(sys::endingSignals);
-    putBack(defaultSignals);
-    putBack(jobSignals);
+    putBack(handledSignals());
   }
   ::close(fd_);
   fd_ = -1;

@@ -21,6 +21,14 @@ void SignalHandlers::putBack(int sig) {
   installed_[sig] = false;
 }
 
+std::vector<int> fatalSignals() {
+  std::vector<int> list = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT,   SIGQUIT, SIGTRAP,
+                           SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE,   SIGXCPU, SIGXFSZ,
+                           SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO, SIGPWR};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) list.push_back(sig);
+  return list;
+}
+
 void endAsSignalled(int sig) {
   for (int ending : endingSignals) {
     if (sig == ending) _exit(128 + sig);

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <array>
+#include <vector>
 
 namespace sys {
 
@@ -27,6 +28,11 @@ class SignalHandlers {
 
 // The signals that end the process with status 128 + the signal.
 inline constexpr std::array<int, 3> endingSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// Besides endingSignals, every signal whose default action ends the process,
+// the real-time ones included: what was taken over is put back first, then
+// the signal takes that action.
+std::vector<int> fatalSignals();
 
 // From the handler of `sig`, once what was taken over is put back: ends the
 // process with status 128 + sig for an ending signal; any other signal takes

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -16,12 +15,6 @@
 namespace term::guard {
 namespace {
 
-// Besides sys::endingSignals, every signal whose default action ends the
-// process: restored, then re-raised with that action. The real-time signals
-// are added at arm().
-constexpr std::array<int, 19> fatalSignals = {
-    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGQUIT, SIGTRAP,   SIGSYS, SIGUSR1, SIGUSR2,
-    SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO,  SIGPWR};
 constexpr size_t kMaxBytes = 1024;
 constexpr char kResized = 'w';
 constexpr char kContinued = 'c';
@@ -88,8 +81,8 @@ void onSignal(int sig) {
 // Every signal the guard handles, real-time ones included.
 std::vector<int> handledList() {
   std::vector<int> list(sys::endingSignals.begin(), sys::endingSignals.end());
-  list.insert(list.end(), fatalSignals.begin(), fatalSignals.end());
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) list.push_back(sig);
+  std::vector<int> fatal = sys::fatalSignals();
+  list.insert(list.end(), fatal.begin(), fatal.end());
   list.insert(list.end(), {SIGWINCH, SIGCONT, SIGTSTP});
   return list;
 }
