@@ -259,7 +259,8 @@ class Parser {
     if (tok_.kind != Tok::lbrace) fail("expected \"=\" or \"{\" after " + name);
     if (path.size() > static_cast<size_t>(kMaxDepth)) fail("too many labels");
     shift();
-    Table inner = body(depth + 1);
+    // Each label is one more table level.
+    Table inner = body(depth + static_cast<int>(path.size()));
     closing(Tok::rbrace, "\"}\"");
     mergeBlock(out, path, std::move(inner));
   }
