@@ -1,5 +1,5 @@
-// Quoting and JSON strings on arbitrary bytes: the output is valid UTF-8, and
-// JSON parses back to the input with invalid bytes replaced.
+// Quoting, JSON strings and typed text on arbitrary bytes: the output is valid
+// UTF-8, and JSON parses back to the input with invalid bytes replaced.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -44,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(text::isValidUtf8(j));
   nlohmann::json parsed = nlohmann::json::parse(j);
   check(parsed.is_string() && parsed.get<std::string>() == replaced(in));
+
+  // Typed text is valid UTF-8 and holds no control character: a second pass keeps it.
+  std::string typed = text::typedText(in);
+  check(text::isValidUtf8(typed) && text::typedText(typed) == typed);
 
   // Cluster walks forward and backward meet the same boundaries.
   size_t forward = 0, steps = 0;

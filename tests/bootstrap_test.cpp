@@ -180,4 +180,49 @@ TEST(Bootstrap, WithoutHomeTheAccountEntryIsUsed) {
   }
 }
 
+// A path holding control characters (here from HOME or --config) is printed
+// with each of them as a visible escape, so it cannot command the terminal.
+TEST(Bootstrap, ControlCharactersInPathsArePrintedVisibly) {
+  const std::string raw = "\x1b]0;title\a\x1b[2J\xc2\x9b";
+  const std::string shown = "\\x1b]0;title\\x07\\x1b[2J\\u009b";
+  e2e::TempDir base;
+  const std::string home = base / raw;
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+
+  ASSERT_EQ(symlink("nowhere", (home + "/.pellorin").c_str()), 0);
+  e2e::Outcome o = load(home);
+  EXPECT_EQ(o.out, cannotWrite + "mkdir " + (base / shown) + "/.pellorin: file exists\n");
+  EXPECT_EQ(o.status, 1);
+  ASSERT_EQ(unlink((home + "/.pellorin").c_str()), 0);
+
+  ASSERT_EQ(load(home).status, 0);  // builds the tree
+  e2e::writeFile(home + "/.pellorin/config/.config.json", "{}");
+  o = load(home);
+  EXPECT_EQ(o.out, "Using config file: " + (base / shown) + "/.pellorin/config/.config.json\n" +
+                       "load called\n");
+  EXPECT_EQ(o.status, 0);
+
+  e2e::Run named;
+  named.args = {"load", "--config", home + "/missing.json"};
+  o = e2e::run(named, home);
+  EXPECT_EQ(o.err.rfind("pellorin: config file " + (base / shown) + "/missing.json: ", 0), 0u)
+      << o.err;
+  EXPECT_EQ(o.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(o.status, 1);
+}
+
+// config.toml is never written empty, so an empty one is what an interrupted
+// write left where hard links are refused: the next run writes it whole.
+TEST(Bootstrap, EmptyConfigFileLeftByAnInterruptedWriteIsWrittenAgain) {
+  e2e::TempDir home;
+  ASSERT_EQ(load(home.path()).status, 0);
+  const std::string toml = home / ".pellorin/config/config.toml";
+  const std::string written = e2e::readFile(toml);
+  ASSERT_FALSE(written.empty());
+  e2e::writeFile(toml, "");
+  e2e::Outcome o = load(home.path());
+  EXPECT_EQ(o.out, "load called\n");
+  EXPECT_EQ(e2e::readFile(toml), written);
+}
+
 }  // namespace

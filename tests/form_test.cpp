@@ -406,7 +406,8 @@ TEST(Form, StartErrorsDrawNothing) {
       {{{"LANG", "en_US.ISO-8859-1"}}, "character set not supported"},
       {{{"LC_CTYPE", "de_DE.ISO-8859-15@euro"}}, "character set not supported"},
       {{{"TERM", "nosuch-terminal"}}, "unknown terminal type \"nosuch-terminal\""},
-      {{{"TERM", "dumb"}}, "terminal type \"dumb\" cannot move the cursor"},
+      // (TERM=dumb asks line by line instead: see accessible_test.cpp)
+      {{{"TERM", "glasstty"}}, "terminal type \"glasstty\" cannot move the cursor"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

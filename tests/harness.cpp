@@ -96,7 +96,9 @@ void execChild(const Run& how, Exec& exec) {
   if (how.fileSizeLimit) {
     rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &lim);
-    signal(SIGXFSZ, SIG_IGN);
+    // The default action, whatever the test runner had: the program under
+    // test must ignore the signal itself.
+    signal(SIGXFSZ, SIG_DFL);
   }
   if (how.unprivileged && dropPrivileges(how.uid) != 0) _exit(125);
   execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
@@ -199,6 +201,12 @@ void PtyProcess::pump(int timeoutMs) {
     if (n <= 0) return;  // EAGAIN, or EIO once the process is gone
     output_.append(buf, static_cast<size_t>(n));
   }
+}
+
+termios PtyProcess::mode() const {
+  termios now{};
+  tcgetattr(master_, &now);  // a pseudo-terminal's master reports its slave's mode
+  return now;
 }
 
 bool PtyProcess::waitFor(const std::string& needle, int timeoutMs) {

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <map>
 #include <optional>
@@ -66,6 +67,8 @@ class PtyProcess {
   bool waitFor(const std::string& needle, int timeoutMs = 10000);
   // Everything the process wrote to its terminal so far.
   const std::string& output() const { return output_; }
+  // The terminal's current mode, also after the process has ended.
+  termios mode() const;
   // Waits for the end (reading output meanwhile); exit status or 128 + signal,
   // -1 on time-out.
   int wait(int timeoutMs = 10000);

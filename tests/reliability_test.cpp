@@ -1,6 +1,10 @@
-// The real binary under concurrency, kills and size limits: a host file or
-// config.toml is always whole or absent, and every loser of a race is told so.
+// The real binary under concurrency, kills, size limits and file systems
+// without unnamed files or hard links: a host file or config.toml is always
+// whole or absent, and every loser of a race is told so.
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +171,167 @@ TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
   EXPECT_EQ(retry.wait(), 0) << retry.output();
   EXPECT_EQ(e2e::readFile(home / ".pellorin/hosts/orders-db"), hostFile("orders-db"));
   EXPECT_EQ(e2e::readFile(home / ".pellorin/config/config.toml"), configToml(home.path()));
+
+  // The log line does not fit: the host is saved, the log keeps what it had.
+  const std::string log = e2e::readFile(home / ".pellorin/logs/log") + std::string(2000, 'x') + "\n";
+  e2e::writeFile(home / ".pellorin/logs/log", log);
+  add.fileSizeLimit = 1024;
+  e2e::PtyProcess logged(add, home.path());
+  ASSERT_TRUE(logged.waitFor(kFormReady));
+  logged.send(fillAndSave("sales-db"));
+  EXPECT_EQ(logged.wait(), 0) << logged.output();
+  EXPECT_NE(logged.output().find("Failed to write to log, write " + home.path() +
+                                 "/.pellorin/logs/log: file too large"),
+            std::string::npos)
+      << logged.output();
+  EXPECT_EQ(e2e::readFile(home / ".pellorin/hosts/sales-db"), hostFile("sales-db"));
+  EXPECT_EQ(e2e::readFile(home / ".pellorin/logs/log"), log);
+}
+
+// Runs a command to its end; its exit status, or -1 when it could not start.
+int runTool(const std::vector<std::string>& args, std::string* output = nullptr) {
+  std::string outPath = std::filesystem::temp_directory_path() / "pellorin-tool-XXXXXX";
+  int outFd = mkstemp(outPath.data());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outFd);
+  int status = -1;
+  if (err == 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  if (output) *output = err ? "cannot run " + args[0] : e2e::readFile(outPath);
+  unlink(outPath.c_str());
+  return status;
+}
+
+// A FUSE mount of `store` at `at` (bindfs): a file system without unnamed
+// temporary files, as network and FUSE file systems often are.
+class FuseMount {
+ public:
+  FuseMount(const std::string& store, const std::string& at) : at_(at) {
+    std::filesystem::create_directories(store);
+    std::filesystem::create_directories(at);
+    std::string out;
+    mounted_ = runTool({"bindfs", store, at}, &out) == 0;
+    if (!mounted_) reason_ = "cannot mount a FUSE file system with bindfs: " + out;
+  }
+  ~FuseMount() {
+    if (mounted_) runTool({"fusermount3", "-u", "-z", at_});
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+// The words that run `program` under strace with every hard link refused,
+// as on a file system that has none; empty with *reason when strace cannot.
+std::vector<std::string> withoutHardLinks(std::string* reason) {
+  std::string out;
+  int status = runTool({"strace", "-f", "-qq", "-o", "/dev/null", "true"}, &out);
+  if (status != 0) {
+    *reason = "strace cannot trace here: " + out;
+    return {};
+  }
+  return {"-f", "-qq", "-o", "/dev/null", "-e", "inject=link,linkat:error=EPERM"};
+}
+
+e2e::Run addWithoutHardLinks(const std::vector<std::string>& straceWords) {
+  e2e::Run run = addRun();
+  run.program = "/usr/bin/strace";
+  run.args = straceWords;
+  run.args.push_back(PELLORIN_BINARY);
+  run.args.push_back("add");
+  run.env["ASAN_OPTIONS"] = "detect_leaks=0";  // leak checking cannot work under a tracer
+  return run;
+}
+
+TEST(Reliability, SavingWorksWhereHardLinksAreRefused) {
+  std::string reason;
+  std::vector<std::string> strace = withoutHardLinks(&reason);
+  if (strace.empty()) GTEST_SKIP() << reason;
+  for (bool fuse : {false, true}) {
+    SCOPED_TRACE(fuse ? "FUSE" : "local file system");
+    e2e::TempDir home;
+    std::unique_ptr<FuseMount> mount;
+    if (fuse) {
+      mount = std::make_unique<FuseMount>(home / "store", home / ".pellorin");
+      if (!mount->mounted()) GTEST_SKIP() << mount->reason();
+    }
+    e2e::Umask mask(022);
+    e2e::PtyProcess form(addWithoutHardLinks(strace), home.path());
+    ASSERT_TRUE(form.waitFor(kFormReady)) << form.output();
+    form.send(fillAndSave("orders-db"));
+    EXPECT_EQ(form.wait(20000), 0) << form.output();
+    EXPECT_EQ(entries(home / ".pellorin/hosts"), std::vector<std::string>{"orders-db"});
+    EXPECT_EQ(e2e::readFile(home / ".pellorin/hosts/orders-db"), hostFile("orders-db"));
+    EXPECT_EQ(e2e::modeOf(home / ".pellorin/hosts/orders-db"), 0600u);
+    EXPECT_EQ(entries(home / ".pellorin/config"), std::vector<std::string>{"config.toml"});
+    EXPECT_EQ(e2e::readFile(home / ".pellorin/config/config.toml"), configToml(home.path()));
+
+    // Still exclusive: the same name again is a duplicate.
+    e2e::PtyProcess again(addWithoutHardLinks(strace), home.path());
+    ASSERT_TRUE(again.waitFor(kFormReady));
+    again.send(fillAndSave("orders-db"));
+    EXPECT_EQ(again.wait(20000), 1) << again.output();
+    EXPECT_EQ(e2e::readFile(home / ".pellorin/hosts/orders-db"), hostFile("orders-db"));
+  }
+}
+
+// Saves and starts killed at random moments on a file system without
+// unnamed files leave no file holding the password but a saved host, and no
+// name taken for good: at most an empty file at the saved name, which the
+// next save (or start, for config.toml) takes away.
+TEST(Reliability, KilledSavesWithoutUnnamedFilesLeaveNoSecretAndNoBlockedName) {
+  e2e::TempDir home;
+  FuseMount mount(home / "store", home / ".pellorin");
+  if (!mount.mounted()) GTEST_SKIP() << mount.reason();
+  const std::string hosts = home / ".pellorin/hosts", config = home / ".pellorin/config";
+  std::mt19937 random(2468);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::error_code ec;
+    std::filesystem::remove_all(hosts, ec);
+    std::filesystem::remove_all(config, ec);
+    e2e::PtyProcess form(addRun(), home.path());
+    ASSERT_TRUE(form.waitFor(kFormReady)) << form.output();
+    form.send(fillAndSave("orders-db"));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
+    kill(form.pid(), SIGKILL);
+    form.wait();
+    for (const std::string& name : entries(hosts)) {
+      EXPECT_EQ(name, "orders-db");
+      std::string content = e2e::readFile(hosts + "/" + name);
+      EXPECT_TRUE(content.empty() || content == hostFile("orders-db")) << content;
+    }
+    for (const std::string& name : entries(config)) {
+      EXPECT_EQ(name, "config.toml");
+      std::string content = e2e::readFile(config + "/" + name);
+      EXPECT_TRUE(content.empty() || content == configToml(home.path())) << content;
+    }
+    bool saved = e2e::exists(hosts + "/orders-db") && !e2e::readFile(hosts + "/orders-db").empty();
+    e2e::PtyProcess next(addRun(), home.path());
+    ASSERT_TRUE(next.waitFor(kFormReady)) << next.output();
+    next.send(fillAndSave("orders-db"));
+    EXPECT_EQ(next.wait(20000), saved ? 1 : 0) << next.output();
+    EXPECT_EQ(entries(hosts), std::vector<std::string>{"orders-db"});
+    EXPECT_EQ(e2e::readFile(hosts + "/orders-db"), hostFile("orders-db"));
+    EXPECT_EQ(e2e::readFile(config + "/config.toml"), configToml(home.path()));
+  }
 }
 
 }  // namespace

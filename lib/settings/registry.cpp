@@ -37,13 +37,13 @@ std::string errorPrefix() {
 // forever for a writer, and a device such as /dev/zero never ends.
 sys::Result<std::string> slurp(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return sys::Error{sys::errnoText(errno), errno, "open"};
+  if (fd < 0) return sys::Error{sys::errnoText(errno), errno, sys::Op::open};
   struct stat st;
   int err = fstat(fd, &st) == 0 ? 0 : errno;
   if (err == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
   if (err != 0) {
     close(fd);
-    return sys::Error{sys::errnoText(err), err, "open"};
+    return sys::Error{sys::errnoText(err), err, sys::Op::open};
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
@@ -58,7 +58,7 @@ sys::Result<std::string> slurp(const std::string& path) {
       if (errno == EINTR) continue;
       err = errno;
       close(fd);
-      return sys::Error{sys::errnoText(err), err, "read"};
+      return sys::Error{sys::errnoText(err), err, sys::Op::read};
     }
     content.append(buf, static_cast<size_t>(n));
   }
@@ -168,6 +168,8 @@ sys::Status Registry::readFile(const std::string& path) {
 }
 
 sys::Status Registry::writeNewFile(const std::string& path) const {
+  // An empty file there is an interrupted earlier write, never a written one.
+  (void)sys::removeEmptyLeftover(path);
   if (sys::pathPresence(path) == sys::Presence::exists) {
     return sys::Error{path + ": " + sys::errnoText(EEXIST), EEXIST};
   }

@@ -13,10 +13,24 @@ std::string errnoText(int err) {
   return text;
 }
 
-Error pathError(std::string_view op, std::string_view path, int err) {
+std::string_view opName(Op op) {
+  switch (op) {
+    case Op::none: return "";
+    case Op::open: return "open";
+    case Op::read: return "read";
+    case Op::write: return "write";
+    case Op::sync: return "sync";
+    case Op::link: return "link";
+    case Op::mkdir: return "mkdir";
+    case Op::getcwd: return "getcwd";
+  }
+  return "";
+}
+
+Error pathError(Op op, std::string_view path, int err) {
   std::string text;
-  text.append(op).append(" ").append(path).append(": ").append(errnoText(err));
-  return Error{std::move(text), err, std::string(op)};
+  text.append(opName(op)).append(" ").append(path).append(": ").append(errnoText(err));
+  return Error{std::move(text), err, op};
 }
 
 }  // namespace sys

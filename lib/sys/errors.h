@@ -12,7 +12,10 @@ namespace sys {
 // ("permission denied", "no such file or directory"), independent of the locale.
 std::string errnoText(int err);
 
+// The word an error text starts with: "open", "write", "mkdir"...; empty for none.
+std::string_view opName(Op op);
+
 // "OP PATH: REASON", the form of every file-operation error.
-Error pathError(std::string_view op, std::string_view path, int err);
+Error pathError(Op op, std::string_view path, int err);
 
 }  // namespace sys

@@ -13,10 +13,10 @@ TEST(Errors, LowerCaseReasonsIndependentOfLocale) {
   EXPECT_EQ(sys::errnoText(EEXIST), "file exists");
   EXPECT_EQ(sys::errnoText(EROFS), "read-only file system");
   EXPECT_EQ(sys::errnoText(ENOSPC), "no space left on device");
-  sys::Error e = sys::pathError("open", "/x/log", EACCES);
+  sys::Error e = sys::pathError(sys::Op::open, "/x/log", EACCES);
   EXPECT_EQ(e.text, "open /x/log: permission denied");
   EXPECT_EQ(e.code, EACCES);
-  EXPECT_EQ(e.op, "open");
+  EXPECT_EQ(e.op, sys::Op::open);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "fs.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <thread>
 
 #include "errors.h"
 
@@ -28,7 +30,7 @@ Status mkdirAll(const std::string& path, mode_t mode) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Ok{};
-    return pathError("mkdir", path, ENOTDIR);
+    return pathError(Op::mkdir, path, ENOTDIR);
   }
   // Create the parent first: the text before the separator that precedes the
   // last element, taken as it is (of "/a//b" the parent is "/a/"), so an
@@ -44,7 +46,7 @@ Status mkdirAll(const std::string& path, mode_t mode) {
   int err = errno;
   // Someone else may have made it meanwhile; a directory is all we want.
   if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Ok{};
-  return pathError("mkdir", path, err);
+  return pathError(Op::mkdir, path, err);
 }
 
 int writeAll(int fd, std::string_view data) {
@@ -68,64 +70,198 @@ std::string parentDirectory(const std::string& path) {
 
 namespace {
 
-// A hidden, unique name beside the target, for file systems without
-// unnamed temporary files. It never equals a name the program searches for.
-std::string temporaryName(const std::string& dir) {
-  unsigned char bytes[6];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    for (unsigned char& b : bytes) b = static_cast<unsigned char>(rand());
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when `path` (not followed) is the file open at `fd`.
+bool namesFile(const std::string& path, int fd) {
+  struct stat atPath, open;
+  return lstat(path.c_str(), &atPath) == 0 && fstat(fd, &open) == 0 && sameFile(atPath, open);
+}
+
+// Makes a new name in `dir` durable; the content already is.
+void syncDirectory(const std::string& dir) {
+  Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd) fsync(dirFd.get());
+}
+
+// Errors of an O_TMPFILE open that mean the file system has no unnamed files.
+bool noUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+// Errors of a link that mean the file system has no hard links (vfat, exFAT,
+// some FUSE and SMB mounts).
+bool noHardLinks(int err) { return err == EPERM || err == EOPNOTSUPP; }
+
+// Links the unnamed file open at `fd` to `path`; 0 or -1 with errno.
+int linkUnnamed(int fd, const std::string& path) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  int linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  if (linked != 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
+    linked = linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
   }
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2],
-                bytes[3], bytes[4], bytes[5]);
-  return dir + "/.partial-" + suffix;
+  return linked;
 }
 
 }  // namespace
 
 Status createFileExclusive(const std::string& path, std::string_view content, mode_t mode) {
   const std::string dir = parentDirectory(path);
-  std::string tempPath;  // empty while the file is unnamed
-  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      tempPath = temporaryName(dir);
-      fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      if (fd < 0 && errno != EEXIST) break;
-    }
+  Fd fd(open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  if (!fd) {
+    if (noUnnamedFiles(errno)) return createFileInPlace(path, content, mode);
+    return pathError(Op::open, path, errno);
   }
-  if (fd < 0) return pathError("open", path, errno);
+  if (int err = writeAll(fd.get(), content)) return pathError(Op::write, path, err);
+  if (fsync(fd.get()) != 0) return pathError(Op::sync, path, errno);
+  if (linkUnnamed(fd.get(), path) != 0) {
+    // The unnamed file goes with its descriptor.
+    if (noHardLinks(errno)) return createFileInPlace(path, content, mode);
+    return pathError(Op::link, path, errno);
+  }
+  syncDirectory(dir);
+  return Ok{};
+}
 
-  auto fail = [&](std::string_view op, int err) -> Status {
-    close(fd);
-    if (!tempPath.empty()) unlink(tempPath.c_str());
+Status createFileInPlace(const std::string& path, std::string_view content, mode_t mode) {
+  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+  if (!fd) return pathError(Op::open, path, errno);
+  // The lock tells removeEmptyLeftover that this file is being written. It is
+  // not waited for: whoever else holds it (a reader of a 0644 file may) must
+  // not stall the save, and the check of the name at the end still holds.
+  (void)flock(fd.get(), LOCK_EX | LOCK_NB);
+  auto fail = [&](Op op, int err) -> Status {
+    if (namesFile(path, fd.get())) unlink(path.c_str());
     return pathError(op, path, err);
   };
-
-  if (int err = writeAll(fd, content)) return fail("write", err);
-  if (fsync(fd) != 0) return fail("sync", errno);
-
-  int linked;
-  if (tempPath.empty()) {
-    std::string self = "/proc/self/fd/" + std::to_string(fd);
-    linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
-      linked = linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
-    }
-  } else {
-    linked = link(tempPath.c_str(), path.c_str());
-  }
-  if (linked != 0) return fail("link", errno);
-  if (!tempPath.empty()) unlink(tempPath.c_str());
-  close(fd);
-
-  // Make the new name itself durable; the content already is.
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
+  if (int err = writeAll(fd.get(), content)) return fail(Op::write, err);
+  if (fsync(fd.get()) != 0) return fail(Op::sync, errno);
+  // Someone took the empty file away before the lock held: the content went
+  // nowhere, and the name may now be someone else's.
+  if (!namesFile(path, fd.get())) return pathError(Op::link, path, ENOENT);
+  syncDirectory(parentDirectory(path));
   return Ok{};
+}
+
+bool removeEmptyLeftover(const std::string& path) {
+  struct stat before;
+  if (lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size != 0 ||
+      before.st_uid != geteuid()) {
+    return false;
+  }
+  // Write access, for file systems that lock only files open for writing.
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  Fd fd(open(path.c_str(), O_WRONLY | flags));
+  if (!fd) fd.reset(open(path.c_str(), O_RDONLY | flags));
+  if (!fd || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  struct stat now;
+  if (fstat(fd.get(), &now) != 0 || !sameFile(before, now) || now.st_size != 0) return false;
+  return unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+// Group or world writable, or owned by someone other than us and root: a
+// directory where someone else may put a symbolic link.
+bool othersCanWrite(const struct stat& dir) {
+  return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+         (dir.st_uid != geteuid() && dir.st_uid != 0);
+}
+
+}  // namespace
+
+Result<Fd> openForAppend(const std::string& path, mode_t mode) {
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  Fd fd;
+  if (name.empty()) {
+    fd.reset(open(path.c_str(), flags, mode));  // a directory: the open says so
+  } else {
+    // The directory is opened first, so the one judged is the one opened in.
+    Fd dir(open(parentDirectory(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return pathError(Op::open, path, errno);
+    struct stat dirStat;
+    if (fstat(dir.get(), &dirStat) != 0) return pathError(Op::open, path, errno);
+    const bool shared = othersCanWrite(dirStat);
+    fd.reset(openat(dir.get(), name.c_str(), flags | (shared ? O_NOFOLLOW : 0), mode));
+    if (!fd && errno == ELOOP && shared) {
+      return Error{"open " + path + ": a symbolic link in a directory others can write to", ELOOP,
+                   Op::open};
+    }
+  }
+  const Error notRegular{"open " + path + ": not a regular file", 0, Op::open};
+  // ENXIO: a FIFO without a reader, a socket or a device without its driver.
+  if (!fd) return errno == ENXIO ? notRegular : pathError(Op::open, path, errno);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return pathError(Op::open, path, errno);
+  if (!S_ISREG(st.st_mode)) return notRegular;
+  return fd;
+}
+
+namespace {
+
+// Takes the append lock of the file at `fd`, waiting about a second at most:
+// a holder that never lets go must not stall the caller for ever. Open file
+// description locks need write access, so readers of the file cannot hold it.
+bool lockForAppend(int fd) {
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  auto pause = std::chrono::microseconds(50);
+  auto waited = std::chrono::microseconds(0);
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EACCES) || waited > std::chrono::seconds(1)) return false;
+    std::this_thread::sleep_for(pause);
+    waited += pause;
+    pause = std::min(pause * 2, std::chrono::microseconds(20000));
+  }
+}
+
+void unlockAppend(int fd) {
+  struct flock lock{};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  (void)fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+}  // namespace
+
+int appendWhole(int fd, std::string_view data) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return writeAll(fd, data);
+  const bool locked = lockForAppend(fd);
+  size_t written = 0;
+  int err = 0;
+  // One write normally; more only when the first falls short, and then the
+  // rest is likely to fail with the reason.
+  while (written < data.size()) {
+    ssize_t n = write(fd, data.data() + written, data.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (n == 0) {  // no progress: take it as a failure rather than spin
+      err = EIO;
+      break;
+    }
+    written += static_cast<size_t>(n);
+  }
+  // Cut off a part line, but only under the lock and only when the file
+  // still ends where it ended: otherwise another writer's line follows it.
+  if (err != 0 && written > 0 && locked) {
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat now;
+    if (end >= static_cast<off_t>(written) && fstat(fd, &now) == 0 && now.st_size == end &&
+        ftruncate(fd, end - static_cast<off_t>(written)) == 0) {
+      (void)lseek(fd, end - static_cast<off_t>(written), SEEK_SET);
+    }
+  }
+  if (locked) unlockAppend(fd);
+  return err;
 }
 
 }  // namespace sys

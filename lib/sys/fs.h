@@ -1,5 +1,5 @@
 // File-system helpers: presence queries, directory trees, new files that are
-// complete or absent, whole appends.
+// complete or absent, appends that are whole or absent.
 #pragma once
 
 #include <sys/types.h>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fd.h"
 #include "result.h"
 
 namespace sys {
@@ -24,18 +25,50 @@ bool isDirectory(const std::string& path);
 // "mkdir DIR: reason", DIR being the directory whose creation failed.
 Status mkdirAll(const std::string& path, mode_t mode);
 
-// Creates a new file at `path` holding exactly `content`, or nothing at all.
-// The content is written to a file no one can see yet, flushed to disk, then
-// linked to `path`; the link fails when the name is taken (a dangling symbolic
-// link included), so nothing is ever written through a link. Every failure
-// removes the unfinished file. Errors read "OP PATH: reason" with OP one of
-// "open" (the unseen file could not be made), "write", "sync" or "link"
-// (EEXIST there means the name was taken).
+// Creates a new file at `path` holding exactly `content`, or nothing at all,
+// and never any other name in its directory. The content is written to an
+// unnamed file, flushed to disk, then linked to `path`; the link fails when
+// the name is taken (a dangling symbolic link included), so nothing is ever
+// written through a link. Where the file system has no unnamed files or no
+// hard links, createFileInPlace does the work. A failure removes what was
+// made. Errors read "OP PATH: reason" with OP one of open, write, sync or
+// link; an error with code EEXIST means the name was taken.
 Status createFileExclusive(const std::string& path, std::string_view content, mode_t mode);
+
+// The way of createFileExclusive without unnamed files or hard links: `path`
+// is created exclusively (O_EXCL, so never through a link) and locked while
+// `content` is written and flushed. An interrupted run can leave only an
+// empty file there, which removeEmptyLeftover takes away again; a failed
+// write removes the file. No other name is ever made, so a directory whose
+// every possible name belongs to its user (host names) loses none of them.
+Status createFileInPlace(const std::string& path, std::string_view content, mode_t mode);
+
+// Removes `path` when it is what an interrupted createFileInPlace left: an
+// empty regular file of this user that no writer holds. Callers that never
+// write empty content call it before they take a name as used. True when
+// something was removed.
+bool removeEmptyLeftover(const std::string& path);
+
+// Opens `path` for appending, creating it with `mode` (less the umask) when
+// missing. The open never blocks (a FIFO or a device at the path cannot stall
+// it) and only a regular file is accepted ("open PATH: not a regular file").
+// In a directory that others can write to (group or world writable, or owned
+// by another user than root), a symbolic link at the path is not followed:
+// another user could point it at a file of ours. Other errors read
+// "open PATH: reason".
+Result<Fd> openForAppend(const std::string& path, mode_t mode);
 
 // Writes all of `data` to `fd` with as few writes as the system allows,
 // retrying on EINTR. Returns 0 or the errno of the failed write.
 int writeAll(int fd, std::string_view data);
+
+// Appends `data` to `fd` whole or not at all, as far as other writers allow.
+// On a regular file the write holds a lock that every appendWhole on that
+// file respects (waiting for it at most about a second); should the write
+// fail or fall short, what it added is cut off again, provided the file
+// still ends where that write ended. Other files get writeAll. Returns 0 or
+// the errno of the failed write.
+int appendWhole(int fd, std::string_view data);
 
 // The directory part of a path as text: "a/b" -> "a", "b" -> ".", "/b" -> "/".
 std::string parentDirectory(const std::string& path);

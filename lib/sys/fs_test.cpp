@@ -10,11 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
+
+#include "sys/test_tmpfs.h"
 
 namespace {
 
@@ -99,7 +106,7 @@ TEST_F(FsTest, ExclusiveFileRefusesTakenNamesAndNeverFollowsLinks) {
   std::ofstream(path) << "old";
   sys::Status s = sys::createFileExclusive(path, "new", 0600);
   ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error().op, "link");
+  EXPECT_EQ(s.error().op, sys::Op::link);
   EXPECT_EQ(s.error().code, EEXIST);
   EXPECT_EQ(read(path), "old");
 
@@ -115,7 +122,7 @@ TEST_F(FsTest, ExclusiveFileRefusesTakenNamesAndNeverFollowsLinks) {
 TEST_F(FsTest, ExclusiveFileInMissingDirectoryFailsAtOpen) {
   sys::Status s = sys::createFileExclusive(dir + "/none/host", "x", 0600);
   ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error().op, "open");
+  EXPECT_EQ(s.error().op, sys::Op::open);
   EXPECT_EQ(s.error().text, "open " + dir + "/none/host: no such file or directory");
 }
 
@@ -128,13 +135,203 @@ TEST_F(FsTest, FailedWriteLeavesNothingBehind) {
     rlimit lim{4, 4};
     setrlimit(RLIMIT_FSIZE, &lim);
     sys::Status s = sys::createFileExclusive(path, "more than four bytes", 0600);
-    _exit(!s.ok() && s.error().op == "write" && s.error().code == EFBIG ? 0 : 1);
+    _exit(!s.ok() && s.error().op == sys::Op::write && s.error().code == EFBIG ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(entries(), 0);
   EXPECT_TRUE(sys::createFileExclusive(path, "retry works", 0600).ok());
+}
+
+// Runs `body` in a child with SIGXFSZ ignored and a file size limit of
+// `limit` bytes; true when the body returned true.
+bool underSizeLimit(rlim_t limit, const std::function<bool()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FsTest, InPlaceFileIsExclusiveCompleteOrAbsent) {
+  mode_t old = umask(022);
+  std::string path = dir + "/host";
+  ASSERT_TRUE(sys::createFileInPlace(path, "{\n}", 0644).ok());
+  umask(old);
+  EXPECT_EQ(read(path), "{\n}");
+  EXPECT_EQ(mode(path), 0644u);
+
+  sys::Status taken = sys::createFileInPlace(path, "new", 0600);
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(taken.error().code, EEXIST);
+  EXPECT_EQ(read(path), "{\n}");
+  ASSERT_EQ(symlink((dir + "/target").c_str(), (dir + "/planted").c_str()), 0);
+  taken = sys::createFileInPlace(dir + "/planted", "new", 0600);
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(taken.error().code, EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/target"));
+
+  EXPECT_TRUE(underSizeLimit(4, [&] {
+    sys::Status s = sys::createFileInPlace(dir + "/big", "more than four bytes", 0600);
+    return !s.ok() && s.error().op == sys::Op::write && s.error().code == EFBIG;
+  }));
+  EXPECT_EQ(entries(), 2);  // host and planted: the failed file is gone
+}
+
+TEST_F(FsTest, EmptyLeftoverIsRemovedOnlyWhenNoWriterHoldsIt) {
+  std::ofstream(dir + "/empty");
+  std::ofstream(dir + "/held");
+  std::ofstream(dir + "/full") << "{}";
+  std::ofstream(dir + "/empty-target");
+  ASSERT_EQ(symlink((dir + "/empty-target").c_str(), (dir + "/link").c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  sys::Fd writer(open((dir + "/held").c_str(), O_WRONLY));
+  ASSERT_EQ(flock(writer.get(), LOCK_EX), 0);  // a save still writing it
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {"empty", true},   {"held", false}, {"full", false}, {"link", false},
+      {"sub", false},    {"fifo", false}, {"missing", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sys::removeEmptyLeftover(dir + "/" + c.name), c.removed) << c.name;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir + "/" + c.name)),
+              !c.removed && std::string(c.name) != "missing")
+        << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir + "/empty-target"));
+}
+
+TEST_F(FsTest, AppendOpenTakesOnlyRegularFilesAndNeverBlocks) {
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir + "/read-fifo").c_str(), 0600), 0);
+  sys::Fd reader(open((dir + "/read-fifo").c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  const struct {
+    std::string path;
+    std::string error;  // empty: opened
+  } cases[] = {
+      {dir + "/new", ""},
+      {dir + "/fifo", "open " + dir + "/fifo: not a regular file"},
+      {dir + "/read-fifo", "open " + dir + "/read-fifo: not a regular file"},
+      {"/dev/null", "open /dev/null: not a regular file"},
+      {dir + "/sub", "open " + dir + "/sub: is a directory"},
+      {dir + "/sub/", "open " + dir + "/sub/: is a directory"},
+      {dir + "/none/log", "open " + dir + "/none/log: no such file or directory"},
+  };
+  mode_t old = umask(022);
+  for (const auto& c : cases) {
+    sys::Result<sys::Fd> fd = sys::openForAppend(c.path, 0666);
+    EXPECT_EQ(fd.ok() ? "" : fd.error().text, c.error);
+  }
+  umask(old);
+  EXPECT_EQ(mode(dir + "/new"), 0644u);
+}
+
+TEST_F(FsTest, AppendOpenFollowsLinksOnlyWhereOthersCannotWrite) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;  // -1: ours
+    bool follows;
+  };
+  std::vector<Case> cases = {
+      {"own directory", 0755, static_cast<uid_t>(-1), true},
+      {"group writable", 0775, static_cast<uid_t>(-1), false},
+      {"world writable", 0777, static_cast<uid_t>(-1), false},
+      {"sticky and world writable", 01777, static_cast<uid_t>(-1), false},
+  };
+  if (geteuid() == 0) cases.push_back({"another user's directory", 0755, 65534, false});
+  for (const Case& c : cases) {
+    std::string sub = dir + "/" + c.name;
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    std::ofstream(sub + "/target") << "mine\n";
+    ASSERT_EQ(symlink((sub + "/target").c_str(), (sub + "/log").c_str()), 0);
+    ASSERT_EQ(chmod(sub.c_str(), c.mode), 0);
+    if (c.owner != static_cast<uid_t>(-1)) {
+      ASSERT_EQ(lchown(sub.c_str(), c.owner, -1), 0);
+    }
+    sys::Result<sys::Fd> fd = sys::openForAppend(sub + "/log", 0666);
+    EXPECT_EQ(fd.ok(), c.follows) << c.name;
+    if (fd.ok()) {
+      EXPECT_EQ(sys::appendWhole(fd->get(), "added\n"), 0);
+      EXPECT_EQ(read(sub + "/target"), "mine\nadded\n") << c.name;
+    } else {
+      EXPECT_EQ(fd.error().text,
+                "open " + sub + "/log: a symbolic link in a directory others can write to");
+      EXPECT_EQ(read(sub + "/target"), "mine\n") << c.name;
+    }
+  }
+}
+
+TEST_F(FsTest, AppendIsWholeOrAbsentAtASizeLimit) {
+  std::string path = dir + "/log";
+  std::ofstream(path) << "first line\n";  // 11 bytes
+  EXPECT_TRUE(underSizeLimit(30, [&] {
+    sys::Fd fd(open(path.c_str(), O_WRONLY | O_APPEND));
+    return sys::appendWhole(fd.get(), std::string(39, 'x') + "\n") == EFBIG &&  // short write
+           sys::appendWhole(fd.get(), "second\n") == 0 &&                       // 18 bytes: fits
+           sys::appendWhole(fd.get(), std::string(20, 'y') + "\n") == EFBIG;
+  }));
+  EXPECT_EQ(read(path), "first line\nsecond\n");
+}
+
+// Processes append lines to a small file system until it is full: every line
+// in the file is whole, whichever write hit the end of the space.
+TEST_F(FsTest, AppendIsWholeOrAbsentOnAFullFileSystem) {
+  std::string reason;
+  int status = sys::testing::inSmallTmpfs(dir, 64 * 1024, [&] {
+    std::string path = dir + "/log";
+    std::vector<pid_t> pids;
+    for (int child = 0; child < 6; ++child) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        sys::Fd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644));
+        std::string line = "child " + std::to_string(child) + " " + std::string(300, 'p') + "\n";
+        int err = 0;
+        for (int n = 0; n < 10000 && err == 0; ++n) err = sys::appendWhole(fd.get(), line);
+        _exit(err == ENOSPC ? 0 : 1);
+      }
+      pids.push_back(pid);
+    }
+    bool allFull = true;
+    for (pid_t pid : pids) {
+      int st = 0;
+      waitpid(pid, &st, 0);
+      allFull = allFull && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    }
+    std::istringstream lines(read(path));
+    std::string text = lines.str();
+    if (text.empty() || text.back() != '\n') return false;
+    for (std::string l; std::getline(lines, l);) {
+      if (l.size() != 308 || l.rfind("child ", 0) != 0) return false;
+    }
+    return allFull;
+  }, &reason);
+  if (status == sys::testing::kNoTmpfs) GTEST_SKIP() << reason;
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(FsTest, AppendWaitsForAHeldLockOnlyForAWhile) {
+  std::string path = dir + "/log";
+  std::ofstream(path) << "";
+  sys::Fd holder(open(path.c_str(), O_WRONLY | O_APPEND));
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder.get(), F_OFD_SETLK, &lock), 0);  // held and never let go
+  sys::Fd fd(open(path.c_str(), O_WRONLY | O_APPEND));
+  EXPECT_EQ(sys::appendWhole(fd.get(), "line\n"), 0);
+  EXPECT_EQ(read(path), "line\n");
 }
 
 TEST_F(FsTest, ParentDirectory) {

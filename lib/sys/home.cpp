@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "fd.h"
 
 extern char** environ;
 
@@ -38,9 +39,11 @@ Result<std::string> output(const std::vector<std::string>& args) {
   for (const std::string& a : args) name += (name.empty() ? "" : " ") + a;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return Error{"pipe: " + errnoText(errno), errno};
+  Fd readEnd(fds[0]);
+  Fd writeEnd(fds[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   for (std::string& a : copies) argv.push_back(a.data());
@@ -48,22 +51,19 @@ Result<std::string> output(const std::vector<std::string>& args) {
   pid_t pid;
   int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (err != 0) {
-    close(fds[0]);
-    return Error{"exec: \"" + args[0] + "\": " + errnoText(err), err};
-  }
+  writeEnd.reset();  // the child's copy is the only writer left
+  if (err != 0) return Error{"exec: \"" + args[0] + "\": " + errnoText(err), err};
   std::string out;
   char buf[4096];
   for (;;) {
-    ssize_t n = read(fds[0], buf, sizeof buf);
+    ssize_t n = read(readEnd.get(), buf, sizeof buf);
     if (n > 0) {
       out.append(buf, static_cast<size_t>(n));
     } else if (n == 0 || errno != EINTR) {
       break;
     }
   }
-  close(fds[0]);
+  readEnd.reset();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

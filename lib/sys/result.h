@@ -7,13 +7,16 @@
 
 namespace sys {
 
+// The file operation an error comes from, for callers that treat some apart.
+enum class Op { none, open, read, write, sync, link, mkdir, getcwd };
+
 // An error as the user reads it, with the errno it came from (0 when none).
 struct Error {
-  Error(std::string text, int code = 0, std::string op = {})
-      : text(std::move(text)), code(code), op(std::move(op)) {}
+  Error(std::string text, int code = 0, Op op = Op::none)
+      : text(std::move(text)), code(code), op(op) {}
   std::string text;
   int code;
-  std::string op;  // the failed operation ("open", "write", "link"...), when there is one
+  Op op;
 };
 
 template <class T>

@@ -61,4 +61,25 @@ size_t codePointCount(std::string_view s) {
   return n;
 }
 
+namespace {
+
+bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+}  // namespace
+
+std::string typedText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    Decoded d = decode(bytes, i);
+    if (!d.valid) {
+      appendUtf8(out, d.cp);
+    } else if (!isControl(d.cp)) {
+      out.append(bytes.substr(i, d.len));
+    }
+    i += d.len;
+  }
+  return out;
+}
+
 }  // namespace text

@@ -27,4 +27,9 @@ bool isValidUtf8(std::string_view s);
 // Number of code points, counting each invalid byte as one.
 size_t codePointCount(std::string_view s);
 
+// The text of bytes a user typed: each byte that is not part of valid UTF-8
+// becomes U+FFFD, control characters (C0, DEL, C1) are left out, and all else
+// is kept as it is. Nothing is trimmed.
+std::string typedText(std::string_view bytes);
+
 }  // namespace text

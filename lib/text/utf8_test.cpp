@@ -42,4 +42,28 @@ TEST(Utf8, EncodeRoundTripsAndCounts) {
   EXPECT_EQ(text::codePointCount("ok\xFF\xFE"), 4u);
 }
 
+TEST(Utf8, TypedTextReplacesInvalidBytesAndLeavesOutControls) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain", "db1.example", "db1.example"},
+      {"spaces are kept, not trimmed", "  a b  ", "  a b  "},
+      {"non-ASCII", "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xF0\x9F\x98\x80",
+       "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xF0\x9F\x98\x80"},
+      // no-break space, soft hyphen, zero-width joiner: not controls
+      {"format characters and other spaces", "a\xC2\xA0" "b\xC2\xAD" "c\xE2\x80\x8D" "d",
+       "a\xC2\xA0" "b\xC2\xAD" "c\xE2\x80\x8D" "d"},
+      {"C0 and DEL", std::string("a\0b\tc\x1b" "d\x7f" "e\x01", 10), "abcde"},
+      {"C1 (U+0080 to U+009F)", "a\xC2\x80" "b\xC2\x9F" "c", "abc"},
+      {"each invalid byte is one U+FFFD", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"the byte after an invalid one is kept", "\xE2\x82" "c", "\xEF\xBF\xBD\xEF\xBF\xBD" "c"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text::typedText(c.in), c.out) << c.name;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "sys/errors.h"
 #include "sys/fs.h"
+#include "text/visible.h"
 
 namespace textlog {
 
@@ -47,10 +48,11 @@ std::string Logger::format(const Entry& entry) {
 }
 
 void Logger::write(const std::string& line) {
-  int err = sys::writeAll(fd_, line);
+  int err = sys::appendWhole(fd_, line);
   if (err == 0) return;
   std::string report = "Failed to write to log, ";
-  report += name_.empty() ? sys::errnoText(err) : sys::pathError("write", name_, err).text;
+  report += name_.empty() ? sys::errnoText(err)
+                          : text::visibleControls(sys::pathError(sys::Op::write, name_, err).text);
   report += '\n';
   (void)sys::writeAll(failureFd_, report);
 }

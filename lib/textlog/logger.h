@@ -40,10 +40,11 @@ class Logger {
 
   // Writes one entry when `level` is enabled: the terminal line if the output
   // was a terminal (tcgetattr succeeded) when the first entry was formatted,
-  // else the plain line. The whole line goes out in one write; when that
-  // fails the line is lost and "Failed to write to log, ERROR\n" goes to the
-  // failure output (standard error unless changed). Never throws or exits,
-  // fatal and panic included.
+  // else the plain line. The whole line goes out in one write, and a line
+  // that does not fit is cut off again (sys::appendWhole); the line is then
+  // lost and "Failed to write to log, ERROR\n" goes to the failure output
+  // (standard error unless changed), control characters of the name made
+  // visible. Never throws or exits, fatal and panic included.
   void log(Level level, std::string_view message, const Fields& fields = {});
 
   // Test seams: the clocks, the start the seconds count from, the failure output.

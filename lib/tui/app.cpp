@@ -57,7 +57,7 @@ sys::Status App::loop() {
     int waitMs = moreInput_ ? 0 : timer_.waitMs(nowMs());
     if (poll(fds, 2, waitMs) < 0 && errno != EINTR) {
       int err = errno;
-      return sys::Error("poll: " + sys::errnoText(err), err, "poll");
+      return sys::Error("poll: " + sys::errnoText(err), err);
     }
     if (fds[1].revents & POLLIN) {
       guard::drainResize();

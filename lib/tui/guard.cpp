@@ -124,7 +124,7 @@ sys::Status arm(int fd, const termios& mode) {
   if (state.armed) return sys::Error("the terminal is already taken over");
   if (pipe2(state.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     int err = errno;
-    return sys::Error("pipe: " + sys::errnoText(err), err, "pipe");
+    return sys::Error("pipe: " + sys::errnoText(err), err);
   }
   state.fd = fd;
   state.mode = mode;
@@ -138,7 +138,7 @@ sys::Status arm(int fd, const termios& mode) {
   if (!install(endingSignals, true) || !install(crashSignals, false) || !install(winch, false)) {
     int err = errno;
     disarm();
-    return sys::Error("sigaction: " + sys::errnoText(err), err, "sigaction");
+    return sys::Error("sigaction: " + sys::errnoText(err), err);
   }
   return sys::Ok{};
 }

@@ -118,7 +118,7 @@ sys::Status probeTerminal(const char* term, int fd) {
 
 sys::Error modeError(const char* what, int err) {
   return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
-                    err, what);
+                    err);
 }
 
 // The cluster as ncurses wide characters; at most CCHARW_MAX code points.
@@ -173,9 +173,9 @@ struct Terminal::Impl {
 
 sys::Status Terminal::Impl::openTty() {
   inFd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (inFd < 0) return sys::pathError("open", "/dev/tty", errno);
+  if (inFd < 0) return sys::pathError(sys::Op::open, "/dev/tty", errno);
   outFd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (outFd < 0) return sys::pathError("open", "/dev/tty", errno);
+  if (outFd < 0) return sys::pathError(sys::Op::open, "/dev/tty", errno);
   return sys::Ok{};
 }
 
@@ -204,7 +204,7 @@ sys::Status Terminal::Impl::start(const termios& saved, bool wantMouse) {
   armed = true;
   out = fdopen(outFd, "w");
   in = out ? fdopen(inFd, "r") : nullptr;
-  if (!in) return sys::pathError("open", "/dev/tty", errno);
+  if (!in) return sys::pathError(sys::Op::open, "/dev/tty", errno);
   const char* term = std::getenv("TERM");
   screen = newterm(term, out, in);
   if (!screen) return sys::Error("unknown terminal type " + text::quote(term));

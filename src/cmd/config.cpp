@@ -5,6 +5,7 @@
 #include "cmd/root.h"
 #include "settings/registry.h"
 #include "sys/home.h"
+#include "text/visible.h"
 
 namespace cmd {
 namespace {
@@ -16,7 +17,7 @@ namespace {
     if (c == '\n' || c == '\r') c = ' ';
   }
   std::fflush(stdout);
-  std::fputs(("pellorin: config file " + line + "\n").c_str(), stderr);
+  std::fputs(("pellorin: config file " + text::visibleControls(line) + "\n").c_str(), stderr);
   std::exit(1);
 }
 
@@ -35,7 +36,7 @@ void initConfig() {
   directoryInit();
   sys::Result<std::string> home = sys::homeDirectory();
   if (!home) {
-    std::fputs((home.error().text + "\n").c_str(), stdout);
+    std::fputs((text::visibleControls(home.error().text) + "\n").c_str(), stdout);
     std::exit(1);
   }
   settings::Registry& reg = settings::global();
@@ -51,7 +52,8 @@ void initConfig() {
   if (!cfgFile.empty()) reg.setConfigFile(cfgFile);
   sys::Status read = reg.readInConfig();
   if (read) {
-    std::fputs(("Using config file: " + reg.configFileUsed() + "\n").c_str(), stdout);
+    std::fputs(("Using config file: " + text::visibleControls(reg.configFileUsed()) + "\n").c_str(),
+               stdout);
   } else if (!cfgFile.empty()) {
     configFileFailed(read.error().text);
   }

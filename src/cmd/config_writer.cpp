@@ -10,6 +10,7 @@
 #include "sys/fatal.h"
 #include "sys/fs.h"
 #include "text/json.h"
+#include "text/visible.h"
 
 namespace cmd {
 namespace {
@@ -59,19 +60,27 @@ void checkSeparator(const std::string& hostFile) {
 }
 
 // Only a path that surely does not exist may be taken; "." and "..", names
-// too long or unreadable places all count as taken.
+// too long or unreadable places all count as taken. A host file is never
+// empty, so an empty file no save holds is what an interrupted save left
+// where hard links are refused: it frees its name first.
 void checkDuplicate(const std::string& fp, const std::string& hostFile) {
+  (void)sys::removeEmptyLeftover(fp);
   if (sys::pathPresence(fp) != sys::Presence::missing) refuseDuplicate(hostFile);
 }
 
-// A name taken at link time means another run won the race or a link sits
+// Paths in a report may hold control characters from the settings.
+[[noreturn]] void fatalReport(const std::string& message) {
+  sys::fatal(text::visibleControls(message));
+}
+
+// A name taken at creation means another run won the race or a link sits
 // there: the same refusal as a name found taken beforehand.
 [[noreturn]] void reportCreateFailure(const sys::Error& error, const std::string& fp,
                                       const std::string& hostFile) {
-  if (error.op == "link" && error.code == EEXIST) refuseDuplicate(hostFile);
-  if (error.op == "write") sys::fatal(error.text);
-  if (error.op == "sync") sys::fatal(sys::pathError("write", fp, error.code).text);
-  sys::fatal("unable to create file: " + fp);
+  if (error.code == EEXIST) refuseDuplicate(hostFile);
+  if (error.op == sys::Op::write) fatalReport(error.text);
+  if (error.op == sys::Op::sync) fatalReport(sys::pathError(sys::Op::write, fp, error.code).text);
+  fatalReport("unable to create file: " + fp);
 }
 
 }  // namespace
@@ -94,7 +103,8 @@ void configWriter(const std::vector<std::string>& form) {
   const std::string fp = hostsDirectory + "/" + hostFile;
   checkDuplicate(fp, hostFile);
 
-  HostDetails details{form[3], form[0], form[1], form[2]};
+  const HostDetails details{
+      .Secret = form[3], .Hostname = form[0], .DatabaseName = form[1], .Username = form[2]};
   sys::Status made = sys::createFileExclusive(fp, encodeHostDetails(details), 0600);
   if (!made) reportCreateFailure(made.error(), fp, hostFile);
 

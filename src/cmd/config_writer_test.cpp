@@ -165,7 +165,8 @@ bool isFatalReport(const std::string& err, const std::string& message) {
 
 std::string savedFile(const std::string& host, const std::string& db, const std::string& user,
                       const std::string& secret) {
-  return cmd::encodeHostDetails({secret, host, db, user});
+  return cmd::encodeHostDetails(
+      {.Secret = secret, .Hostname = host, .DatabaseName = db, .Username = user});
 }
 
 // How a run of the writer ends.
@@ -266,6 +267,14 @@ std::vector<Case> outcomeCases() {
        {"db1"},
        [](const Sandbox& b) { fs::create_directory(b.hosts + "/db1"); },
        [](const Sandbox& b) { EXPECT_TRUE(fs::is_empty(b.hosts + "/db1")); }},
+      {"empty file left by an interrupted save",
+       {"db1", "sales", "ann", pw},
+       Ends::saved,
+       {"db1"},
+       [](const Sandbox& b) { writeFile(b.hosts + "/db1", ""); },
+       [](const Sandbox& b) {
+         EXPECT_EQ(readFile(b.hosts + "/db1"), savedFile("db1", "sales", "ann", password));
+       }},
       {"dot", {".", "sales", "ann", pw}, Ends::duplicate, {}},
       {"dot dot",
        {"..", "sales", "ann", pw},
@@ -380,7 +389,8 @@ TEST(ConfigWriter, JsonEscapes) {
   };
   for (const Escape& e : table) {
     SCOPED_TRACE(e.name);
-    std::string file = cmd::encodeHostDetails({"s", e.in, "d", "u"});
+    std::string file = cmd::encodeHostDetails(
+        {.Secret = "s", .Hostname = e.in, .DatabaseName = "d", .Username = "u"});
     EXPECT_EQ(file, "{\n \"secret\": \"s\",\n \"hostname\": " + e.out +
                         ",\n \"databaseName\": \"d\",\n \"username\": \"u\"\n}");
   }
@@ -397,6 +407,31 @@ TEST(ConfigWriter, FailedWriteLeavesNothingAndRetrySucceeds) {
   Outcome retry = runWriter(box, {"db1", "sales", "ann", password});
   EXPECT_EQ(retry.status, 0) << retry.out << retry.err;
   EXPECT_EQ(readFile(box.hosts + "/db1"), savedFile("db1", "sales", "ann", password));
+}
+
+// Control characters of a hosts directory from the settings reach the
+// terminal as visible escapes, never as commands to it.
+TEST(ConfigWriter, FatalReportsShowControlCharactersVisibly) {
+  const std::string raw = "\x1b]0;title\a\x1b[2J\xc2\x9b", shown = "\\x1b]0;title\\x07\\x1b[2J\\u009b";
+  struct Case {
+    const char* name;
+    bool hostsExist;
+    std::optional<rlim_t> limit;
+    std::string message;  // with ROOT for the sandbox
+  } cases[] = {
+      {"cannot create", false, std::nullopt, "unable to create file: ROOT/" + shown + "/db1"},
+      {"cannot write", true, 16, "write ROOT/" + shown + "/db1: file too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.hosts = box.root + "/" + raw;
+    if (c.hostsExist) fs::create_directory(box.hosts);
+    Outcome o = runWriter(box, {"db1", "sales", "ann", password}, Options{.fileSizeLimit = c.limit});
+    EXPECT_EQ(o.status, 1);
+    std::string message = std::regex_replace(c.message, std::regex("ROOT"), box.root);
+    EXPECT_TRUE(isFatalReport(o.err, message)) << o.err;
+  }
 }
 
 TEST(ConfigWriter, RacingSavesOfOneHostLeaveOneWholeFile) {

@@ -6,6 +6,7 @@
 #include "cli/run.h"
 #include "sys/fs.h"
 #include "sys/home.h"
+#include "text/visible.h"
 
 namespace cmd {
 
@@ -65,7 +66,7 @@ void Execute() {
 
 void directoryInit() {
   sys::Result<std::string> home = sys::homeDirectory();
-  if (!home) exitWithLines(home.error().text);
+  if (!home) exitWithLines(text::visibleControls(home.error().text));
   const std::string cfgDir = *home + "/" + configHome;
   createIfMissing(cfgDir);
   for (const std::string* name : {&logsDirectory, &hostsDirectory, &configDirectory}) {
@@ -77,7 +78,7 @@ void createConfigDirectory(const std::string& i) {
   sys::Status made = sys::mkdirAll(i, 0755);
   if (!made) {
     exitWithLines("error occurred writing config files, may not have correct permissions",
-                  made.error().text);
+                  text::visibleControls(made.error().text));
   }
 }
 

@@ -1,14 +1,12 @@
 #include "logger/logger.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "settings/registry.h"
-#include "sys/errors.h"
 #include "sys/fs.h"
+#include "text/visible.h"
 
 namespace logger {
 namespace {
@@ -19,14 +17,6 @@ void printLine(const std::string& line) {
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
-}
-
-// Creates a missing log file empty. Never truncates: another process may
-// have created it and written to it since the status query.
-void createIfMissing(const std::string& logPath) {
-  if (sys::pathPresence(logPath) != sys::Presence::missing) return;
-  int fd = open(logPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLogFileMode);
-  if (fd >= 0) close(fd);
 }
 
 void dispatch(const Log& log, textlog::Logger& lgr) {
@@ -50,18 +40,18 @@ void setLogLeve(textlog::Logger& lgr) {
   lgr.setLevel(debug ? textlog::Level::debug : textlog::Level::info);
 }
 
+// A missing log file is created by the open itself, so nothing is created
+// twice and an existing file is never truncated.
 void logToFile(const Log& log, const std::string& logPath, textlog::Logger& lgr) {
-  int fd = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kLogFileMode);
-  if (fd < 0) {
-    int err = errno;
-    printLine(sys::pathError("open", logPath, err).text);
+  sys::Result<sys::Fd> file = sys::openForAppend(logPath, kLogFileMode);
+  if (!file) {
+    printLine(text::visibleControls(file.error().text));
     lgr.log(textlog::Level::info, "Failed to log to file, using default stderr");
     dispatch(log, lgr);
     return;
   }
-  lgr.setOutput(fd, logPath);
+  lgr.setOutput(file->get(), logPath);
   dispatch(log, lgr);
-  close(fd);
   // The handle served this entry only; leave the logger on a live output.
   lgr.setOutput(STDERR_FILENO, "/dev/stderr");
 }
@@ -71,7 +61,6 @@ void Lgr(const Log& log) {
   setLogLeve(lgr);
   const settings::Registry& registry = settings::global();
   std::string logPath = registry.getString("logsdirectory") + "/" + registry.getString("logfile");
-  createIfMissing(logPath);
   logToFile(log, logPath, lgr);
 }
 

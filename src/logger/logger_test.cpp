@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,6 +24,7 @@
 #include <sstream>
 
 #include "settings/registry.h"
+#include "sys/test_tmpfs.h"
 
 namespace logger {
 namespace {
@@ -101,6 +104,7 @@ Captured inChild(const ChildRun& how) {
     int err = how.stderrFd >= 0 ? how.stderrFd : open(errPath.c_str(), O_WRONLY | O_CREAT, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    alarm(20);  // an open that blocks fails the test instead of stalling it
     if (how.unprivileged) dropPrivileges();
     how.body();
     std::fflush(stdout);
@@ -192,36 +196,97 @@ TEST(Lgr, FallsBackToStderrWhenTheFileCannotBeOpened) {
   fs::create_directory(dir / "logs");
   fs::create_directory(dir / "logs/adir");
   writeFile(dir / "logs/locked", "secret\n", 0600);
+  ASSERT_EQ(mkfifo((dir / "logs/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "logs/read-fifo").c_str(), 0600), 0);
+  int reader = open((dir / "logs/read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // A directory others can write to, with a link another user could plant.
+  fs::create_directory(dir / "shared");
+  writeFile(dir / "mine", "mine\n", 0600);
+  fs::create_symlink(dir / "mine", dir / "shared/log");
+  chmod((dir / "shared").c_str(), 01777);
+  const std::string escape = "\x1b]0;title\a\x1b[2J";
   struct Case {
     std::string directory, file;
     bool unprivileged;
     std::string reason;
+    std::string shown = "";  // the path as printed, when not the path itself
   } cases[] = {
       {dir / "missing", "log", false, "no such file or directory"},
       {dir / "logs", "adir", false, "is a directory"},
       {dir / "logs", "locked", true, "permission denied"},
+      {dir / "logs", "fifo", false, "not a regular file"},
+      {dir / "logs", "read-fifo", false, "not a regular file"},
+      {"/dev", "full", false, "not a regular file"},
+      {dir / "shared", "log", false, "a symbolic link in a directory others can write to"},
+      {dir / escape, "log", false, "no such file or directory",
+       dir / "\\x1b]0;title\\x07\\x1b[2J/log"},
   };
   for (const Case& c : cases) {
     std::string path = c.directory + "/" + c.file;
+    std::string shown = c.shown.empty() ? path : c.shown;
+    SCOPED_TRACE(shown);
     Captured r = lgrInChild({c.directory, c.file}, kEmptyForm, -1, c.unprivileged);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "open " + path + ": " + c.reason + "\n");
+    EXPECT_EQ(r.out, "open " + shown + ": " + c.reason + "\n");
     expectLines(r.err, {kNotice, lit(R"(level=warning msg="zero length input value not allowed" )"
                                      R"(add config="empty form")")});
     // And an unknown Type: the notice, then only the shrug.
     r = lgrInChild({c.directory, c.file}, {"warning", {}, "x"}, -1, c.unprivileged);
-    EXPECT_EQ(r.out, "open " + path + ": " + c.reason + "\n" + kShrug);
+    EXPECT_EQ(r.out, "open " + shown + ": " + c.reason + "\n" + kShrug);
     expectLines(r.err, {kNotice});
   }
+  close(reader);
   EXPECT_FALSE(fs::exists(dir / "missing"));
   EXPECT_EQ(readFile(dir / "logs/locked"), "secret\n");
+  EXPECT_EQ(readFile(dir / "mine"), "mine\n");
 }
 
-TEST(Lgr, WriteFailureIsReportedOnStderr) {
-  Captured r = lgrInChild({"/dev", "full"}, kCreated);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Failed to write to log, write /dev/full: no space left on device\n");
+TEST(Lgr, LinkInOwnDirectoryIsFollowed) {
+  TempDir dir;
+  fs::create_directory(dir / "logs");
+  writeFile(dir / "elsewhere", "", 0644);
+  fs::create_symlink(dir / "elsewhere", dir / "logs/log");
+  Captured r = lgrInChild({dir / "logs"}, kCreated);
+  EXPECT_EQ(r.out + r.err, "");
+  expectLines(readFile(dir / "elsewhere"), {lit("level=info msg=created file=orders-db")});
+}
+
+// A line that does not fit is cut off again: the file keeps what it had.
+TEST(Lgr, WriteFailureLeavesNoPartLineAndIsReportedOnStderr) {
+  const std::string earlier(100, 'e');
+  {
+    TempDir dir;
+    fs::create_directory(dir / "logs");
+    writeFile(dir / "logs/log", earlier + "\n", 0644);
+    Captured r = inChild({[&] {
+      applySettings({dir / "logs"});
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{120, 120};
+      setrlimit(RLIMIT_FSIZE, &lim);
+      Lgr(kCreated);
+    }});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Failed to write to log, write " + (dir / "logs/log") + ": file too large\n");
+    EXPECT_EQ(readFile(dir / "logs/log"), earlier + "\n");
+  }
+  TempDir dir;
+  fs::create_directory(dir / "logs");
+  std::string reason;
+  std::string logPath = dir / "logs/log";
+  int status = sys::testing::inSmallTmpfs(dir / "logs", 4096, [&] {
+    // Fills the one page of the file system but for a few bytes.
+    const std::string full = std::string(4080, 'e') + "\n";
+    writeFile(logPath, full, 0644);
+    Captured r = lgrInChild({dir / "logs"}, kCreated);
+    // Checked here: the parent sees only whether all of it held.
+    return r.status == 0 && r.out.empty() &&
+           r.err == "Failed to write to log, write " + logPath + ": no space left on device\n" &&
+           readFile(logPath) == full;
+  }, &reason);
+  if (status == sys::testing::kNoTmpfs) GTEST_SKIP() << reason;
+  EXPECT_EQ(status, 0);
 }
 
 // A pseudo-terminal that passes output through untouched.
