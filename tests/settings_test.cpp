@@ -190,7 +190,8 @@ TEST(Settings, SearchPassesOverFilesThatCannotBeReadSilently) {
     const char* file;
     std::function<void(const std::string&)> make;
   } cases[] = {
-      {"a FIFO", ".config.json", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"a FIFO", ".config.json",
+       [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
       {"a link to /dev/zero", ".config.yaml",
        [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
       {"a dotted key of 180,000 parts", ".config.toml",

@@ -301,9 +301,11 @@ TEST(Readers, KeyAndTableNestingIsBoundedInEveryFormat) {
        cat("x = {", repeat("a.", 150), "b = 1}\n")},
       {Format::toml, cat("x = ", repeat("{a = ", 100000)),
        cat("x = ", repeat("{a = ", 150), "1", repeat("}", 150), "\n")},
-      {Format::json, repeat("{\"a\": ", 100000), cat(repeat("{\"a\": ", 150), "1", repeat("}", 150))},
+      {Format::json, repeat("{\"a\": ", 100000),
+       cat(repeat("{\"a\": ", 150), "1", repeat("}", 150))},
       {Format::yaml, repeat("{a: ", 100000), cat(repeat("{a: ", 150), "1", repeat("}", 150))},
-      {Format::yaml, cat("a:\n", repeat("- ", 100000), "x\n"), cat("a:\n", repeat("- ", 150), "x\n")},
+      {Format::yaml, cat("a:\n", repeat("- ", 100000), "x\n"),
+       cat("a:\n", repeat("- ", 150), "x\n")},
       {Format::properties, cat(repeat("a.", 100000), "b=1\n"), cat(repeat("a.", 150), "b=1\n")},
       {Format::ini, cat("[", repeat("a.", 100000), "b]\nc=1\n"),
        cat("[", repeat("a.", 150), "b]\nc=1\n")},
@@ -335,7 +337,8 @@ TEST(Readers, AFileOverOneMebibyteIsRefusedInEveryFormat) {
       {Format::dotenv, "A=1\n", '#'},       {Format::ini, "a=1\n", ';'},
   };
   for (const auto& c : cases) {
-    std::string full = cat(c.line, std::string(1, c.comment), std::string(cap - c.line.size() - 2, 'x'), "\n");
+    std::string full =
+        cat(c.line, std::string(1, c.comment), std::string(cap - c.line.size() - 2, 'x'), "\n");
     ASSERT_EQ(full.size(), cap);
     EXPECT_TRUE(parseConfig(c.format, full).ok()) << c.line;
     sys::Result<Table> over = parseConfig(c.format, full + "\n");

@@ -47,7 +47,9 @@ std::optional<Value> coreFloat(std::string_view s) {
     v.remove_prefix(1);
   }
   double sign = negative ? -1.0 : 1.0;
-  if (oneOf(v, {".inf", ".Inf", ".INF"})) return Value(sign * std::numeric_limits<double>::infinity());
+  if (oneOf(v, {".inf", ".Inf", ".INF"})) {
+    return Value(sign * std::numeric_limits<double>::infinity());
+  }
   if (oneOf(s, {".nan", ".NaN", ".NAN"})) return Value(std::numeric_limits<double>::quiet_NaN());
   if (v.empty() || v[0] == '-') return std::nullopt;
   std::optional<double> d = decimalFloat(v);
@@ -122,7 +124,9 @@ class Builder {
     return stack_.size() + static_cast<size_t>(height) - 1 <= static_cast<size_t>(kMaxDepth);
   }
 
-  bool wantsKey() const { return !stack_.empty() && stack_.back().node.value.table() && !stack_.back().key; }
+  bool wantsKey() const {
+    return !stack_.empty() && stack_.back().node.value.table() && !stack_.back().key;
+  }
 
   bool open(fy_event* e) {
     if (wantsKey()) return fail("a key is not a scalar");
@@ -151,19 +155,23 @@ class Builder {
     std::string_view tag = tokenText(e->scalar.tag);
     Node n;
     if (tag.empty()) {
-      n.value = fy_token_scalar_style(token) == FYSS_PLAIN ? plainScalar(text) : Value(std::string(text));
+      bool plain = fy_token_scalar_style(token) == FYSS_PLAIN;
+      n.value = plain ? plainScalar(text) : Value(std::string(text));
     } else if (tag == "!" || tag == "tag:yaml.org,2002:str") {
       n.value = std::string(text);
     } else {
       n.value = plainScalar(text);  // other tags: typed as if the text were plain
     }
-    n.scalar = std::string(text);
-    return remember(tokenText(e->scalar.anchor), n) && place(std::move(n));
+    std::string_view anchor = tokenText(e->scalar.anchor);
+    if (wantsKey() || !anchor.empty()) n.scalar = std::string(text);  // a key, or maybe one later
+    return remember(anchor, n) && place(std::move(n));
   }
 
   bool alias(std::string_view name) {
     auto it = anchors_.find(name);
-    if (it == anchors_.end()) return fail("alias *" + std::string(name) + " has no anchor before it");
+    if (it == anchors_.end()) {
+      return fail("alias *" + std::string(name) + " has no anchor before it");
+    }
     const Node& anchored = it->second;
     if (wantsKey()) return place(Node(anchored));
     if (!spend(anchored.nodes)) return false;
