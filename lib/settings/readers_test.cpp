@@ -410,7 +410,7 @@ TEST(Readers, YamlFollowsTheSpecification) {
       {"a: |\n  x\n  y\n", "a", "text:x\ny\n"},
       {"a: >\n  x\n  y\n", "a", "text:x y\n"},
       {"a: 'it''s'\n", "a", "text:it's"},
-      {"a: 'x''y'\n", "a", "text:xy"},
+      {"a: 'x''''''''y'\n", "a", "text:x''''y"},  // libfyaml 0.7 alone gives "x'''''"
       {"a:\n", "a", "null"},
       {"a: [1, {B: 2}]\n", "a", "list2"},
       {"\xef\xbb\xbf" "a: 1\n", "a", "int:1"},

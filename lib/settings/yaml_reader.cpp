@@ -72,6 +72,34 @@ std::string_view tokenText(fy_token* token) {
   return text ? std::string_view(text, len) : std::string_view();
 }
 
+// The value of a single-quoted scalar from its source text between the quotes:
+// a doubled quote is one quote, and a line break with the white space around
+// it folds to a space, or to n-1 newlines for n breaks. libfyaml 0.7 decodes
+// adjacent escapes wrongly: 'x''''y' gives "x'''" for "x''y".
+std::string singleQuoted(std::string_view raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size();) {
+    char c = raw[i];
+    if (c == '\'') {
+      out += '\'';
+      i += 2;  // the parser accepted the text, so a quote here is doubled
+    } else if (c == '\n' || c == '\r') {
+      while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+      size_t breaks = 0;
+      while (i < raw.size() && (raw[i] == '\n' || raw[i] == '\r')) {
+        i += raw.compare(i, 2, "\r\n") == 0 ? 2 : 1;
+        ++breaks;
+        while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t')) ++i;
+      }
+      out += breaks == 1 ? std::string(" ") : std::string(breaks - 1, '\n');
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 // A finished node and what it weighs: its count of nodes and its height.
 struct Node {
   Value value;
@@ -89,6 +117,8 @@ struct Frame {
 
 class Builder {
  public:
+  explicit Builder(std::string_view source) : source_(source) {}
+
   // Takes one event; false when the document is refused (see error()).
   bool take(fy_event* e) {
     switch (e->type) {
@@ -151,7 +181,22 @@ class Builder {
 
   bool scalar(fy_event* e) {
     fy_token* token = e->scalar.value;
-    std::string_view text = tokenText(token);
+    std::string decoded;
+    std::string_view text;
+    if (fy_token_scalar_style(token) != FYSS_SINGLE_QUOTED) {
+      text = tokenText(token);
+    } else {
+      const fy_mark* start = fy_token_start_mark(token);
+      const fy_mark* end = fy_token_end_mark(token);
+      // The marks span the text between the quotes.
+      if (!start || !end || start->input_pos == 0 || start->input_pos > end->input_pos ||
+          end->input_pos >= source_.size() || source_[start->input_pos - 1] != '\'' ||
+          source_[end->input_pos] != '\'') {
+        return fail("a single-quoted scalar out of place");
+      }
+      decoded = singleQuoted(source_.substr(start->input_pos, end->input_pos - start->input_pos));
+      text = decoded;
+    }
     std::string_view tag = tokenText(e->scalar.tag);
     Node n;
     if (tag.empty()) {
@@ -214,6 +259,7 @@ class Builder {
     return true;
   }
 
+  std::string_view source_;  // the text parsed: the parser's marks index it
   std::vector<Frame> stack_;
   std::map<std::string, Node, std::less<>> anchors_;
   std::optional<Node> root_;
@@ -255,7 +301,7 @@ sys::Result<Table> readYaml(std::string_view content) {
     fy_diag_destroy(diag);
     return sys::Error{"out of memory"};
   }
-  Builder builder;
+  Builder builder(content);
   bool refused = false;
   while (fy_event* e = fy_parser_parse(parser)) {
     refused = !builder.take(e);
