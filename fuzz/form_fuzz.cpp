@@ -1,4 +1,4 @@
-// The form model fed arbitrary key, mouse and resize sequences at arbitrary
+// The form model fed arbitrary key, mouse, paste and resize sequences at arbitrary
 // screen sizes. After every event: each cursor is on a cluster boundary inside
 // its text, no view starts after its cursor, and the terminal cursor, when
 // shown, is on the grid.
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "text/grapheme.h"
+#include "text/utf8.h"
 #include "tui/event.h"
 #include "tui/form.h"
 #include "tui/screen.h"
@@ -36,10 +37,10 @@ class Input {
 
 // Characters that stress clusters and widths: ASCII, a combining mark, wide
 // CJK, regional indicators, a joiner, an emoji, a prepended mark.
-const char32_t kRunes[] = {U'a', U' ', U'[', U'\\', 0xE9, 0x301, 0x4F60, 0x1F1E9, 0x1F1EA, 0x200D,
+const char32_t runes[] = {U'a', U' ', U'[', U'\\', 0xE9, 0x301, 0x4F60, 0x1F1E9, 0x1F1EA, 0x200D,
                            0x1F469, 0x600, 0xFE0F, U'*', U'b', U'f'};
 
-const tui::Key kKeys[] = {tui::Key::rune,  tui::Key::ctrl,  tui::Key::enter,    tui::Key::tab,
+const tui::Key keys[] = {tui::Key::rune,  tui::Key::ctrl,  tui::Key::enter,    tui::Key::tab,
                           tui::Key::backtab, tui::Key::escape, tui::Key::backspace, tui::Key::del,
                           tui::Key::left,  tui::Key::right, tui::Key::up,       tui::Key::down,
                           tui::Key::home,  tui::Key::end,   tui::Key::insert,   tui::Key::pageUp};
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0:
       case 1:
       case 2: {
-        tui::KeyEvent key{kKeys[in.next() % 16], kRunes[in.next() % 16], (op & 0x40) != 0};
+        tui::KeyEvent key{keys[in.next() % 16], runes[in.next() % 16], (op & 0x40) != 0};
         if (key.key == tui::Key::ctrl) key.rune = U'a' + in.next() % 26;
         form.handle(key);
         break;
@@ -103,8 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         screen = std::make_unique<tui::Screen>(w, h);
         break;
       }
-      default:
+      default: {  // a paste of up to eight characters, a button never pressed by it
+        std::string text;
+        for (int n = in.next() % 8; n > 0; --n) text::appendUtf8(text, kRunes[in.next() % 16]);
+        int before = presses;
+        form.handle(tui::PasteEvent{text});
+        check(presses == before, "a paste pressed a button");
         break;
+      }
     }
     form.draw(*screen);
     checkInvariants(form, *screen);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <functional>
@@ -23,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Env = std::map<std::string, std::string>;
 
-const std::string kScreen80x24 =
+const std::string screen80x24 =
     "╔define database═══════════════════════════════════════════════════════════════╗\n"
     "║                                                                              ║\n"
     "║ hostname                                                                     ║\n"
@@ -109,28 +112,50 @@ std::string hex(const std::string& bytes) {
 // open on a cooked terminal.
 class FormPane {
  public:
-  explicit FormPane(const Env& env = {}, int width = 80, int height = 24)
+  // `wrapper`: words in front of the command that starts the binary (they
+  // must exec it, so that its pid is the one recorded); `prelude`: shell
+  // lines run first. With `jobControl` the binary runs in the foreground of
+  // a shell with job control, as from a prompt: a stop gives the terminal
+  // back to that shell, and fg() continues the binary as `fg` does.
+  explicit FormPane(const Env& env = {}, int width = 80, int height = 24,
+                    const std::string& wrapper = "", const std::string& prelude = "",
+                    bool jobControl = false)
       : socket_(dir_ / "tmux.sock") {
     Env all = {{"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"},
                                               {"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"},
                                               {"HOME", home()}};
     for (const auto& [k, v] : env) all[k] = v;
-    std::string script = "env -i";
-    for (const auto& [k, v] : all) script += " '" + k + "=" + v + "'";
-    // Standard input (a background job's) and output are not the terminal.
-    script += std::string(" '") + PELLORIN_BINARY + "' add >'" + (dir_ / "stdout") + "' 2>'" +
-              (dir_ / "stderr") + "' &\n";
-    script += "echo $! >'" + (dir_ / "pid") + "'\n";
-    script += "wait $!\n";
-    script += "echo $? >'" + (dir_ / "status") + "'\n";
+    std::string command = wrapper + " env -i";
+    for (const auto& [k, v] : all) command += " '" + k + "=" + v + "'";
+    // Standard input and output are not the terminal.
+    command += std::string(" '") + PELLORIN_BINARY + "' add </dev/null >'" + (dir_ / "stdout") +
+               "' 2>'" + (dir_ / "stderr") + "'";
+    std::string script = prelude;
+    if (jobControl) {
+      script += "exec 2>/dev/null\nset -m\n";  // the shell's job reports stay off the screen
+      script += "sh -c 'echo $$ >\"$0\"; exec \"$@\"' '" + (dir_ / "pid") + "' " + command + "\n";
+      script += "s=$?\n";
+      script += "while [ $s -eq " + std::to_string(128 + SIGTSTP) + " ]; do\n";
+      script += "  while [ ! -e '" + (dir_ / "continue") + "' ]; do sleep 0.05; done\n";
+      script += "  rm -f '" + (dir_ / "continue") + "'; fg >/dev/null; s=$?\n";
+      script += "done\n";
+    } else {
+      script += command + " &\n";
+      script += "echo $! >'" + (dir_ / "pid") + "'\n";
+      script += "wait $! 2>/dev/null\n";  // the shell would report a signal on the screen
+      script += "s=$?\n";
+    }
+    script += "echo $s >'" + (dir_ / "status") + "'\n";
     script += "exec cat >/dev/null\n";
     e2e::writeFile(dir_ / "run.sh", script);
     tmux({"new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
           "/bin/sh " + (dir_ / "run.sh")});
   }
+  void fg() const { e2e::writeFile(dir_ / "continue", ""); }
   ~FormPane() { tmux({"kill-server"}); }
 
   std::string home() const { return dir_ / "home"; }
+  std::string dir() const { return dir_.path(); }
   std::string hosts() const { return dir_ / "home/.pellorin/hosts"; }
 
   std::string tmux(std::vector<std::string> args) const {
@@ -162,6 +187,12 @@ class FormPane {
     tmux(args);
   }
   void type(const std::string& text) const { tmux({"send-keys", "-l", text}); }
+  // Pastes `text` as a terminal pastes, bracketed when the program asked for it.
+  void paste(const std::string& text) const {
+    e2e::writeFile(dir_ / "paste", text);
+    tmux({"load-buffer", dir_ / "paste"});
+    tmux({"paste-buffer", "-p", "-d"});
+  }
   void bytes(const std::string& raw) const {
     std::vector<std::string> args = {"send-keys", "-H"};
     std::istringstream in(hex(raw));
@@ -220,7 +251,7 @@ bool noHostFiles(const FormPane& pane) {
 TEST(Form, DrawsTheWholeFormAt80x24WithTheFocusOnHostname) {
   FormPane pane;
   ASSERT_TRUE(pane.waitForForm()) << pane.screen();
-  ASSERT_TRUE(eventually([&] { return pane.screen() == kScreen80x24; })) << pane.screen();
+  ASSERT_TRUE(eventually([&] { return pane.screen() == screen80x24; })) << pane.screen();
   EXPECT_EQ(pane.display("#{alternate_on} #{cursor_flag} #{cursor_x},#{cursor_y}"), "1 1 15,2");
 
   // The colours: yellow title and labels, white frame, gray inside, blue fields.
@@ -242,7 +273,7 @@ TEST(Form, UnInstalledUtf8LocalesStillDrawTheFrame) {
     SCOPED_TRACE(env.begin()->first + "=" + env.begin()->second);
     FormPane pane(env);
     ASSERT_TRUE(pane.waitForForm()) << pane.screen();
-    EXPECT_TRUE(eventually([&] { return pane.screen() == kScreen80x24; })) << pane.screen();
+    EXPECT_TRUE(eventually([&] { return pane.screen() == screen80x24; })) << pane.screen();
     pane.keys({"C-c"});
     EXPECT_EQ(pane.status(), 130);
   }
@@ -423,7 +454,7 @@ TEST(Form, StartErrorsDrawNothing) {
 TEST(Form, EightColourTerminalGetsTheNearestColours) {
   FormPane pane(Env{{"TERM", "screen"}});
   ASSERT_TRUE(pane.waitForForm()) << pane.screen();
-  ASSERT_TRUE(eventually([&] { return pane.screen() == kScreen80x24; })) << pane.screen();
+  ASSERT_TRUE(eventually([&] { return pane.screen() == screen80x24; })) << pane.screen();
   std::vector<std::string> rows = pane.colorRows();
   ASSERT_GE(rows.size(), 11u);
   // Bright colours become their dark twins, in bold when they are the foreground.
@@ -458,6 +489,227 @@ TEST(Form, AsciiMonochromeTerminalGetsAPlainForm) {
   pane.keys({"C-c"});
   EXPECT_EQ(pane.status(), 130);
   pane.expectRestored();
+}
+
+// The host file that the writer makes of these four texts.
+std::string hostFile(const std::string& secret, const std::string& hostname = "h1") {
+  return "{\n \"secret\": \"" + secret + "\",\n \"hostname\": \"" + hostname +
+         "\",\n \"databaseName\": \"db\",\n \"username\": \"u\"\n}";
+}
+
+// What the terminal sends reaches the host file byte for byte: typed or
+// pasted, in one write or several, under any supported character set.
+TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
+  const std::string start = "h1\tdb\tu\t";  // into password
+  const std::string save = "\t\r";           // Tab to "Save", Enter
+  const std::string paste = "\033[200~", end = "\033[201~";
+  const std::string big(100000, 'x');
+  struct Case {
+    const char* name;
+    std::string lang;
+    std::vector<std::string> writes;  // one write each, 2.5 s apart: a paste waits 1 s
+    std::string secret;
+  };
+  const Case cases[] = {
+      {"LANG=C, a UTF-8 paste", "C", {start + paste + "Gr\u00FC\u00DFe-2024!secret" + end + save},
+       "Gr\u00FC\u00DFe-2024!secret"},
+      {"an invalid byte in one write", "C.UTF-8", {start + "a\xff" "bcd" + save}, "a\uFFFDbcd"},
+      {"a joined emoji, spaces, joiners and a soft hyphen", "C.UTF-8",
+       {start + "\U0001F469\u200D\U0001F4BB\u00A0x\u00AD\u200Cy\u3000" + save},
+       "\U0001F469\u200D\U0001F4BB\u00A0x\u00AD\u200Cy\u3000"},
+      {"a multi-line paste stays in its field", "C.UTF-8",
+       {start + paste + "one\ntwo\r\nthree\tfour\r" + end + save}, "onetwothreefour"},
+      {"a paste of 100,000 characters", "C.UTF-8", {start + paste + big + end + save}, big},
+      {"a paste whose end marker never comes", "C.UTF-8", {start + paste + "pw", save}, "pw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir home;
+    e2e::Run how;
+    how.args = {"add"};
+    how.env["TERM"] = "xterm-256color";
+    how.env["LANG"] = c.lang;
+    e2e::PtyProcess form(how, home.path());
+    ASSERT_TRUE(form.waitFor("Quit")) << form.output();
+    for (size_t i = 0; i < c.writes.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      form.send(c.writes[i]);
+    }
+    int status = form.wait(20000);
+    EXPECT_EQ(status, 0);
+    if (status != 0) continue;
+    std::string saved = e2e::readFile(home / ".pellorin/hosts/h1");
+    EXPECT_EQ(saved.size(), hostFile(c.secret).size());
+    EXPECT_TRUE(saved == hostFile(c.secret)) << hex(saved.substr(0, 200));
+  }
+}
+
+// Bracketed paste is switched on at the start and off again on every way out.
+TEST(Form, BracketedPasteModeIsOnOnlyWhileTheFormRuns) {
+  struct Case {
+    const char* name;
+    int sig;  // 0: Ctrl-C
+    int status;
+  };
+  for (const Case& c : {Case{"Ctrl-C", 0, 130}, Case{"SIGTERM", SIGTERM, 128 + SIGTERM},
+                        Case{"SIGSEGV", SIGSEGV, 128 + SIGSEGV}}) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir home;
+    e2e::Run how;
+    how.args = {"add"};
+    how.env["TERM"] = "xterm-256color";
+    e2e::PtyProcess form(how, home.path());
+    ASSERT_TRUE(form.waitFor("Quit")) << form.output();
+    std::string before = form.output();
+    EXPECT_NE(before.find("\033[?2004h"), std::string::npos);
+    EXPECT_EQ(before.find("\033[?2004l"), std::string::npos);
+    if (c.sig == 0) form.send("\x03");
+    else kill(form.pid(), c.sig);
+    EXPECT_EQ(form.wait(), c.status);
+    EXPECT_NE(form.output().find("\033[?2004l", before.size()), std::string::npos);
+  }
+}
+
+// A paste never moves the focus or presses a button, even when it holds line breaks.
+TEST(Form, APasteNeverPressesAButton) {
+  FormPane pane;
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.type("h1");
+  pane.paste("\n\n\n\r\r\r");
+  pane.keys({"Tab"});
+  pane.paste("a\tb\nc\r\n");
+  ASSERT_TRUE(pane.waitForRow(4, "databaseName abc ")) << pane.screen();
+  EXPECT_EQ(pane.display("#{cursor_x},#{cursor_y}"), "18,4");
+  pane.keys({"Tab", "Tab", "Tab"});  // on Save
+  pane.paste("\r\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(e2e::exists(pane.hosts() + "/h1"));
+  pane.keys({"C-c"});
+  EXPECT_EQ(pane.status(), 130);
+}
+
+// How the form starts inside a mount namespace where every directory of
+// terminal descriptions is empty; nullopt when no namespace can be made here.
+std::optional<std::string> hiddenDescriptionsWrapper(const std::string& dir) {
+  std::string unshare = geteuid() == 0 ? "unshare -m" : "unshare -rm";
+  if (runTool({"/bin/sh", "-c", unshare + " true && echo yes"}) != "yes\n") return std::nullopt;
+  e2e::writeFile(dir + "/hide.sh",
+                 "for d in /etc/terminfo /lib/terminfo /usr/share/terminfo; do\n"
+                 "  [ -d $d ] && { mount -t tmpfs none $d || exit 99; }\n"
+                 "done\n"
+                 "exec \"$@\"\n");
+  return unshare + " /bin/sh '" + dir + "/hide.sh'";
+}
+
+TEST(Form, CommonTerminalTypesNeedNoDescriptionFile) {
+  e2e::TempDir probe;
+  if (!hiddenDescriptionsWrapper(probe.path())) {
+    GTEST_SKIP() << "unshare cannot make a mount namespace here";
+  }
+  for (const char* term : {"xterm", "xterm-256color", "screen", "screen-256color", "tmux",
+                           "tmux-256color", "linux", "vt100", "vt220", "rxvt-unicode-256color",
+                           "alacritty", "foot"}) {
+    SCOPED_TRACE(term);
+    e2e::TempDir dir;
+    std::string wrapper = *hiddenDescriptionsWrapper(dir.path());
+    FormPane pane(Env{{"TERM", term}}, 80, 24, wrapper);
+    ASSERT_TRUE(pane.waitForForm()) << pane.screen() << pane.err();
+    EXPECT_TRUE(pane.waitForRow(10, "Save")) << pane.screen();
+    pane.keys({"C-c"});
+    EXPECT_EQ(pane.status(), 130) << pane.err();
+  }
+  // The system's database still decides, and a type it lacks stays unknown.
+  e2e::TempDir dir;
+  FormPane pane(Env{{"TERM", "xterm-kitty"}}, 80, 24, *hiddenDescriptionsWrapper(dir.path()));
+  EXPECT_EQ(pane.status(), 1);
+  EXPECT_EQ(pane.err(), "pellorin: cannot start the form: unknown terminal type \"xterm-kitty\"\n");
+}
+
+// Stopped from outside, resized meanwhile, continued: the form takes the
+// terminal over again at its new size, keypad mode included, with no key.
+TEST(Form, StopResizeContinueRedrawsAtTheNewSize) {
+  FormPane pane({}, 80, 24, "", "", true);
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.type("db1");
+  ASSERT_TRUE(pane.waitForRow(2, "db1")) << pane.screen();
+  ASSERT_EQ(kill(pane.pid(), SIGTSTP), 0);
+  EXPECT_TRUE(eventually([&] { return pane.display("#{alternate_on}") == "0"; }));
+  EXPECT_EQ(pane.screen().find_first_not_of("\n "), std::string::npos) << pane.screen();
+  pane.resize(60, 20);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  pane.fg();
+  std::string top = "╔define database" + repeat("═", 43) + "╗\n";
+  std::string bottom = "╚" + repeat("═", 58) + "╝\n";
+  EXPECT_TRUE(eventually([&] {
+    std::string s = pane.screen();
+    return s.rfind(top, 0) == 0 && s.find(bottom) == s.size() - bottom.size() &&
+           s.find("hostname     db1") != std::string::npos;
+  })) << pane.screen();
+  EXPECT_EQ(pane.display("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag} "
+                         "#{cursor_x},#{cursor_y}"),
+            "1 1 1 18,2");
+  pane.keys({"Tab", "Tab", "Tab", "Tab"});
+  pane.type("x");  // nothing: "Save" has the focus, and keys still arrive
+  pane.keys({"C-c"});
+  EXPECT_EQ(pane.status(), 130);
+  pane.expectRestored();
+}
+
+// Every signal whose default action ends the process puts the terminal back first.
+TEST(Form, FatalSignalsRestoreTheTerminal) {
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGTRAP,
+                  SIGSYS, SIGRTMIN + 1}) {
+    SCOPED_TRACE(strsignal(sig));
+    FormPane pane;
+    ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+    pane.type("db1");
+    ASSERT_TRUE(pane.waitForRow(2, "db1")) << pane.screen();
+    ASSERT_EQ(kill(pane.pid(), sig), 0);
+    ASSERT_EQ(pane.status(), 128 + sig) << pane.screen();
+    EXPECT_TRUE(noHostFiles(pane));
+    pane.expectRestored();
+  }
+}
+
+// A crash while a password is typed leaves no core file that holds it.
+TEST(Form, ACrashWritesNoCoreFileWithThePassword) {
+  std::string pattern = e2e::readFile("/proc/sys/kernel/core_pattern");
+  if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos) {
+    GTEST_SKIP() << "core files do not go to the working directory here: " << pattern;
+  }
+  if (runTool({"/bin/sh", "-c", "ulimit -c unlimited && echo yes"}) != "yes\n") {
+    GTEST_SKIP() << "core files cannot be enabled here (ulimit -c)";
+  }
+  e2e::TempDir work;
+  chmod(work.path().c_str(), 0777);  // the binary may run as another user
+  FormPane pane({}, 80, 24, "", "ulimit -c unlimited\ncd '" + work.path() + "'\n");
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.keys({"Tab", "Tab", "Tab"});
+  pane.type("hunter2-in-clear");
+  ASSERT_TRUE(pane.waitForRow(8, "****************")) << pane.screen();
+  ASSERT_EQ(kill(pane.pid(), SIGSEGV), 0);
+  ASSERT_EQ(pane.status(), 128 + SIGSEGV);
+  pane.expectRestored();
+  std::string found = runTool({"grep", "-rl", "hunter2-in-clear", work.path()});
+  EXPECT_EQ(found, "");
+}
+
+// SGR mouse reports are asked for where the description knows only X10, so
+// that clicks beyond column 223 arrive; NO_COLOR draws the colourless look.
+TEST(Form, SgrMouseReportsAndNoColor) {
+  FormPane pane(Env{{"TERM", "tmux-256color"}, {"NO_COLOR", "1"}}, 240, 24);
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  EXPECT_EQ(pane.display("#{mouse_sgr_flag} #{mouse_standard_flag}"), "1 1");
+  std::vector<std::string> rows = pane.colorRows();
+  ASSERT_GE(rows.size(), 11u);
+  EXPECT_EQ(rows[0].find("\033[9"), std::string::npos) << rows[0];  // no bright colours
+  EXPECT_NE(rows[2].find("\033[7m" + repeat(" ", 63)), std::string::npos) << rows[2];
+  pane.type("db1");
+  pane.click(230, 4);  // the gray cells after databaseName's field
+  EXPECT_TRUE(eventually([&] { return pane.display("#{cursor_x},#{cursor_y}") == "15,4"; }))
+      << pane.display("#{cursor_x},#{cursor_y}");
+  pane.keys({"C-c"});
+  EXPECT_EQ(pane.status(), 130);
 }
 
 }  // namespace

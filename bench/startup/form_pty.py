@@ -6,6 +6,9 @@ pseudo-terminal with TERM=xterm-256color.
         per binary: the time from the start of the process to its first
         complete drawing (the bottom-right frame corner after the title), and,
         with --maxrss, the peak memory of such a run;
+    form_pty.py versus-dialog [--runs N] [--dialog PATH] PELLORIN
+        the same first complete drawing against `dialog --inputbox` (its box
+        with both buttons and its bottom-right corner), in alternating runs;
     form_pty.py typing [--runs N] [--chars N,N...] [--maxrss PATH] PELLORIN
         the time the form takes to take N printable ASCII characters typed into
         its first field, through the terminal, in microseconds per character.
@@ -113,6 +116,25 @@ class Terminal:
             return title >= 0 and output.find(CORNER, title + len(TITLE)) >= 0
         return self.wait_until(drawn, "complete drawing")
 
+    def wait_for_dialog(self):
+        def drawn(output):
+            cancel = output.find(b"ancel")
+            return cancel >= 0 and output.find(b"qj", cancel) >= 0
+        return self.wait_until(drawn, "complete drawing")
+
+    def escape(self):
+        """Escape, which ends dialog; reads until it has closed the terminal
+        and reaps it, whatever its status."""
+        self.type(b"\033")
+        deadline = time.perf_counter() + TIMEOUT
+        while not self.closed and time.perf_counter() < deadline:
+            if select.select([self.master], [], [], deadline - time.perf_counter())[0]:
+                self._read()
+        os.close(self.master)
+        if not self.closed:
+            os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+
     def wait_for_byte(self, byte):
         """wait_until the byte shows in output read from now on."""
         scanned = len(self.output)
@@ -190,6 +212,13 @@ def first_draw_ms(pellorin):
     return (drawn - term.started) * 1e3
 
 
+def dialog_first_draw_ms(dialog):
+    term = Terminal([dialog, "--inputbox", "hostname", "8", "40"])
+    drawn = term.wait_for_dialog()
+    term.escape()
+    return (drawn - term.started) * 1e3
+
+
 def drawn_peak_kib(pellorin, maxrss):
     term, report = start_form(pellorin, maxrss)
     term.wait_for_drawing()
@@ -234,6 +263,28 @@ def first_draw(args):
         print(row, flush=True)
 
 
+def versus_dialog(args):
+    for _ in range(args.warmup):
+        first_draw_ms(args.binary)
+        dialog_first_draw_ms(args.dialog)
+    ours, theirs = [], []
+    for i in range(args.runs):
+        # Alternating, and in turn first, so that neither gains from the machine's moods.
+        pair = [("pellorin", lambda: first_draw_ms(args.binary)),
+                ("dialog", lambda: dialog_first_draw_ms(args.dialog))]
+        for name, run in (pair if i % 2 == 0 else reversed(pair)):
+            (ours if name == "pellorin" else theirs).append(run())
+    ours.sort()
+    theirs.sort()
+    print("| program | runs | median ms | p10 ms | p90 ms |")
+    print("|---|---:|---:|---:|---:|")
+    for name, times in (("pellorin add", ours), ("dialog --inputbox", theirs)):
+        print(f"| {name} | {len(times)} | {statistics.median(times):.2f} "
+              f"| {percentile(times, 0.1):.2f} | {percentile(times, 0.9):.2f} |")
+    print(f"\nratio of the medians (pellorin / dialog): "
+          f"{statistics.median(ours) / statistics.median(theirs):.2f}")
+
+
 def typing(args):
     print("| characters | runs | median ms | us per character | output bytes per character |"
           + (" peak KiB |" if args.maxrss else ""))
@@ -259,6 +310,12 @@ def main():
     draw.add_argument("--maxrss", help="the maxrss wrapper, for peak memory")
     draw.add_argument("binaries", nargs="+", metavar="NAME=PELLORIN")
     draw.set_defaults(run=first_draw)
+    versus = commands.add_parser("versus-dialog")
+    versus.add_argument("--runs", type=int, default=30)
+    versus.add_argument("--warmup", type=int, default=3)
+    versus.add_argument("--dialog", default="/usr/bin/dialog")
+    versus.add_argument("binary", metavar="PELLORIN")
+    versus.set_defaults(run=versus_dialog)
     keys = commands.add_parser("typing")
     keys.add_argument("--runs", type=int, default=3)
     keys.add_argument("--chars", type=lambda s: [int(n) for n in s.split(",")],

@@ -98,7 +98,7 @@ bool Command::hasAvailableSubcommands() const {
 
 namespace {
 
-void appendUnseen(std::vector<const Option*>& into, const std::deque<Option>& from) {
+void appendUnseen(std::vector<const Option*>& into, const std::list<Option>& from) {
   for (const Option& o : from) {
     bool seen = false;
     for (const Option* have : into) seen = seen || have->name == o.name;

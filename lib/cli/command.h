@@ -2,7 +2,7 @@
 // (its own) and persistent options (its own and inherited by every command below).
 #pragma once
 
-#include <deque>
+#include <list>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,8 +118,10 @@ class Command {
   Action action_;
   Command* parent_ = nullptr;
   std::vector<Command*> subcommands_;
-  std::deque<Option> local_;
-  std::deque<Option> persistent_;
+  // Lists: options keep their address, and an empty list allocates nothing
+  // (the commands are built before main).
+  std::list<Option> local_;
+  std::list<Option> persistent_;
   bool helpValue_ = false;
   std::unique_ptr<Command> helpCommand_;
   std::vector<std::function<void()>> initializers_;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
-#include <iostream>
 
 #include "settings/paths.h"
 #include "settings/readers.h"
@@ -74,7 +74,11 @@ std::string listText(const std::vector<std::string>& items) {
 
 }  // namespace
 
-Registry::Registry() : out_(&std::cout) {}
+Registry::Registry()
+    : out_([](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+      }) {}
 
 void Registry::setDefault(std::string_view key, std::string value) {
   setPath(defaults_, splitPath(foldKey(key)), std::move(value));
@@ -114,9 +118,8 @@ void Registry::addConfigPath(std::string_view path) {
   if (abs) {
     dir = *abs;
   } else {
-    *out_ << errorPrefix() << "Couldn't discover absolute path\n"
-          << errorPrefix() << abs.error().text << '\n';
-    out_->flush();
+    out_(errorPrefix() + "Couldn't discover absolute path\n" + errorPrefix() + abs.error().text +
+         "\n");
   }
   if (std::find(paths_.begin(), paths_.end(), dir) == paths_.end()) paths_.push_back(dir);
 }
@@ -132,9 +135,21 @@ void Registry::setConfigFile(std::string_view path) {
 }
 
 std::optional<std::string> Registry::findConfigFile() const {
+  // The directories are clean already, and a name without "/" joined to one
+  // leaves it clean: the candidates of a directory are then one stem with
+  // each extension, and only a name holding "/" needs the path cleaned.
+  bool plainName = configName_.find('/') == std::string::npos;
   for (const std::string& dir : paths_) {
+    std::string candidate = dir.empty() || dir == "/" ? dir : dir + "/";
+    candidate.append(configName_).append(".");
+    size_t stem = candidate.size();
     for (const std::string& ext : supportedExtensions()) {
-      std::string candidate = joinPath(dir, configName_ + "." + ext);
+      if (plainName) {
+        candidate.resize(stem);
+        candidate += ext;
+      } else {
+        candidate = joinPath(dir, configName_ + "." + ext);
+      }
       if (sys::pathPresence(candidate) == sys::Presence::exists && !sys::isDirectory(candidate)) {
         return candidate;
       }

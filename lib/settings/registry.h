@@ -4,7 +4,7 @@
 // lookup consults the environment anew.
 #pragma once
 
-#include <iosfwd>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,8 +69,9 @@ class Registry {
   // complete or absent, created with mode 0644 less the umask.
   sys::Status writeNewFile(const std::string& path) const;
 
-  // Where the registry's own messages go; standard output by default.
-  void setOutput(std::ostream& out) { out_ = &out; }
+  // Where the registry's own messages go: each message, whole lines, is
+  // handed to `out`. By default it is written to standard output and flushed.
+  void setOutput(std::function<void(std::string_view)> out) { out_ = std::move(out); }
 
  private:
   std::optional<std::string> findConfigFile() const;
@@ -82,7 +83,7 @@ class Registry {
   std::vector<std::string> paths_;
   std::string configName_ = "config";
   std::string configFile_;
-  std::ostream* out_;  // never null
+  std::function<void(std::string_view)> out_;  // never empty
 };
 
 // The process-wide registry.

@@ -155,6 +155,26 @@ TEST(Registry, SearchPassesOverAFailingStatus) {
   EXPECT_EQ(r.getString("loglevel"), "h");
 }
 
+TEST(Registry, SearchedNameIsCleanedWithItsDirectory) {
+  struct {
+    const char* name;
+    const char* file;  // created in the directory and expected in use
+  } cases[] = {
+      {".config", ".config.toml"}, {"sub/../.config", ".config.toml"}, {"./x", "x.json"},
+      {"sub//x", "sub/x.ini"},     {".", "..json"},                    {"", ".yaml"},
+  };
+  for (const auto& c : cases) {
+    Dir dir;
+    fs::create_directory(dir / "sub");
+    dir.write(c.file, "");
+    Registry r;
+    r.addConfigPath(dir.path());
+    r.setConfigName(c.name);
+    (void)r.readInConfig();
+    EXPECT_EQ(r.configFileUsed(), dir / c.file) << c.name;
+  }
+}
+
 TEST(Registry, SearchDirectories) {
   Env var("SETTINGS_TEST_BASE", "/base");
   Registry r;
@@ -179,16 +199,16 @@ TEST(Registry, UnknownWorkingDirectoryPrintsTwoLinesAndAddsTheEmptyPath) {
     fs::create_directory(gone);
     ASSERT_EQ(chdir(gone.c_str()), 0);
   }
-  std::ostringstream out;
+  std::string out;
   Registry r;
-  r.setOutput(out);
+  r.setOutput([&out](std::string_view text) { out += text; });
   r.addConfigPath("relative");
   r.addConfigPath("/abs");  // absolute paths need no working directory
   ASSERT_EQ(chdir(cwd), 0);
   std::regex two(
       "ERROR \\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} Couldn't discover absolute path\n"
       "ERROR \\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2} getcwd: no such file or directory\n");
-  EXPECT_TRUE(std::regex_match(out.str(), two)) << out.str();
+  EXPECT_TRUE(std::regex_match(out, two)) << out;
   EXPECT_EQ(r.configPaths(), (std::vector<std::string>{"", "/abs"}));
 }
 

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <variant>
 
 namespace tui {
 
 enum class Key {
-  rune,       // a printable character, in KeyEvent::rune
+  rune,       // a character other than a control character, in KeyEvent::rune
   ctrl,       // Ctrl with a letter; KeyEvent::rune holds the lower-case letter ('c' for Ctrl-C)
   enter,
   tab,
@@ -49,6 +50,12 @@ struct ResizeEvent {
   int height = 0;
 };
 
-using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent>;
+// Text the terminal marked as pasted, with its control characters (line
+// breaks and tabs included) taken out; one edit, never a key.
+struct PasteEvent {
+  std::string text;
+};
+
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, PasteEvent>;
 
 }  // namespace tui

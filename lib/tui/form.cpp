@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "input.h"
 #include "text/grapheme.h"
 #include "text/utf8.h"
 
@@ -31,35 +32,25 @@ void drawText(Screen& screen, int x, int y, std::string_view s, int end, int fg,
 }
 
 void fillCells(Screen& screen, int x, int y, int cells, int fg, int bg) {
-  for (int end = x + cells; x < end; ++x) screen.put(x, y, " ", 1, fg, bg);
+  screen.putRun(x, y, cells, " ", fg, bg);
 }
 
 }  // namespace
 
 // --- building ------------------------------------------------------------
 
-// Every builder forgets the last draw: what it changes is all over the screen.
-
 void Form::setTitle(std::string title) {
   title_ = std::move(title);
   titleWidth_ = text::displayWidth(title_);
-  drawn_.valid = false;
-}
-
-void Form::setColors(const FormColors& colors) {
-  colors_ = colors;
-  drawn_.valid = false;
 }
 
 void Form::addTextField(std::string label, int width, char32_t mask) {
-  drawn_.valid = false;
   fields_.emplace_back(std::move(label), width, mask);
   fieldWidths_.push_back(width);
   labelColumn_ = std::max(labelColumn_, fields_.back().labelWidth() + 1);
 }
 
 void Form::addButton(std::string label, std::function<void()> action) {
-  drawn_.valid = false;
   int width = text::displayWidth(label);
   buttons_.push_back({std::move(label), width, std::move(action)});
   buttonWidths_.push_back(width);
@@ -72,6 +63,10 @@ std::vector<std::string> Form::fieldTexts() const {
   return texts;
 }
 
+void Form::wipeTexts() {
+  for (TextField& field : fields_) field.wipeText();
+}
+
 int Form::focus() const { return focus_; }
 
 // --- events --------------------------------------------------------------
@@ -79,6 +74,7 @@ int Form::focus() const { return focus_; }
 bool Form::handle(const Event& event) {
   if (const auto* key = std::get_if<KeyEvent>(&event)) return handleKey(*key);
   if (const auto* mouse = std::get_if<MouseEvent>(&event)) return handleMouse(*mouse);
+  if (const auto* paste = std::get_if<PasteEvent>(&event)) return handlePaste(*paste);
   const auto& resize = std::get<ResizeEvent>(event);
   width_ = resize.width;
   height_ = resize.height;
@@ -142,8 +138,20 @@ bool Form::handleFieldKey(TextField& field, const KeyEvent& key) {
   }
 }
 
+// A paste goes into the focused field as one edit; on a button it does
+// nothing, so that pasted text can never press one.
+bool Form::handlePaste(const PasteEvent& paste) {
+  if (focus_ >= fieldCount()) return false;
+  std::string text = pastedText(paste.text);
+  if (text.empty() || !fields_[focus_].insert(text)) return false;
+  follow(focus_);
+  return true;
+}
+
 bool Form::handleRune(TextField& field, const KeyEvent& key) {
-  if (!text::isPrintable(key.rune)) return false;
+  if (isControl(key.rune) || key.rune > 0x10FFFF || (key.rune >= 0xD800 && key.rune <= 0xDFFF)) {
+    return false;
+  }
   if (key.alt) {
     switch (key.rune) {
       case U'a': return field.moveHome();
@@ -215,62 +223,20 @@ void Form::draw(Screen& screen) {
   width_ = screen.width();
   height_ = screen.height();
   layOut(width_, height_);
-  if (stillShows(screen)) {
-    drawChangedFields(screen);
-  } else {
-    drawAll(screen);
-  }
-  placeCursor(screen);
-  remember(screen);
-}
-
-bool Form::stillShows(const Screen& screen) const {
-  return drawn_.valid && drawn_.stamp == screen.stamp() && drawn_.width == width_ &&
-         drawn_.height == height_ && drawn_.focus == focus_;
-}
-
-void Form::drawAll(Screen& screen) {
-  screen.fill({" ", kDefaultColor, colors_.background});
+  screen.fill(" ", kDefaultColor, colors_.background);
   drawFrame(screen);
   drawTitle(screen);
   for (int k = 0; k < fieldCount(); ++k) drawField(screen, k);
   for (int i = 0; i < buttonCount(); ++i) drawButton(screen, i);
-}
-
-// Same size and focus: the layout is the same, and only a field whose text or
-// view start moved shows anything new.
-void Form::drawChangedFields(Screen& screen) {
-  for (int k = 0; k < fieldCount(); ++k) {
-    const FieldSlot& slot = geometry_.fields[k];
-    if (!slot.shown || slot.cells <= 0) continue;
-    TextField& field = fields_[k];
-    field.followCursor(slot.cells);
-    const FieldDrawn& before = drawn_.fields[k];
-    if (field.edits() == before.edits && field.viewStart() == before.view) continue;
-    field.draw(screen, slot.cellsX, slot.row, slot.cells, colors_.fieldText, colors_.field);
-  }
-}
-
-void Form::remember(const Screen& screen) {
-  drawn_.valid = true;
-  drawn_.stamp = screen.stamp();
-  drawn_.width = width_;
-  drawn_.height = height_;
-  drawn_.focus = focus_;
-  drawn_.fields.resize(fields_.size());
-  for (size_t k = 0; k < fields_.size(); ++k) {
-    drawn_.fields[k] = {fields_[k].edits(), fields_[k].viewStart()};
-  }
+  placeCursor(screen);
 }
 
 void Form::drawFrame(Screen& screen) const {
   int w = width_, h = height_;
   if (w < 2 || h < 2) return;
   int fg = colors_.frame, bg = kDefaultColor;
-  for (int x = 1; x < w - 1; ++x) {
-    screen.put(x, 0, "\u2550", 1, fg, bg);
-    screen.put(x, h - 1, "\u2550", 1, fg, bg);
-  }
+  screen.putRun(1, 0, w - 2, "\u2550", fg, bg);
+  screen.putRun(1, h - 1, w - 2, "\u2550", fg, bg);
   for (int y = 1; y < h - 1; ++y) {
     screen.put(0, y, "\u2551", 1, fg, bg);
     screen.put(w - 1, y, "\u2551", 1, fg, bg);

@@ -34,7 +34,6 @@ class Form {
   // A text field of `width` field cells; a masked field shows one `mask` per code point.
   void addTextField(std::string label, int width, char32_t mask = 0);
   void addButton(std::string label, std::function<void()> action);
-  void setColors(const FormColors& colors);
   // Gives a field a text, with the cursor at its end (index < fieldCount()).
   void setText(int field, std::string text) { fields_[field].setText(std::move(text)); }
 
@@ -44,12 +43,12 @@ class Form {
 
   // Lays the form out for the screen's size and draws every cell and the cursor.
   // Remembers the size, so that clicks can be placed until the next draw.
-  // When the screen still holds this form's last draw (same stamp, size and
-  // focus), only the fields whose text or view changed are drawn again.
   void draw(Screen& screen);
 
   // The current texts of the text fields, in the order they were added.
   std::vector<std::string> fieldTexts() const;
+  // Overwrites the memory of every field's text and leaves the fields empty.
+  void wipeTexts();
 
   // Index of the focused element: fields first, then buttons.
   int focus() const;
@@ -73,31 +72,14 @@ class Form {
   bool handleKey(const KeyEvent& key);
   bool handleFieldKey(TextField& field, const KeyEvent& key);
   bool handleRune(TextField& field, const KeyEvent& key);
+  bool handlePaste(const PasteEvent& paste);
   bool handleCtrl(TextField& field, char32_t letter);
   bool handleMouse(const MouseEvent& mouse);
   bool clickAt(int x, int y);
   bool press(int button);
   void follow(int field);
 
-  // What a draw left on its screen: enough to tell which fields changed since.
-  struct FieldDrawn {
-    unsigned long long edits = 0;
-    size_t view = 0;
-  };
-  struct Drawn {
-    bool valid = false;
-    Screen::Stamp stamp;
-    int width = 0;
-    int height = 0;
-    int focus = 0;
-    std::vector<FieldDrawn> fields;
-  };
-
   void layOut(int width, int height);
-  bool stillShows(const Screen& screen) const;
-  void drawAll(Screen& screen);
-  void drawChangedFields(Screen& screen);
-  void remember(const Screen& screen);
   void drawFrame(Screen& screen) const;
   void drawTitle(Screen& screen) const;
   void drawField(Screen& screen, int k);
@@ -118,7 +100,6 @@ class Form {
   int height_ = 0;
   FormGeometry geometry_;
   ClickTracker clicks_;
-  Drawn drawn_;
 };
 
 }  // namespace tui

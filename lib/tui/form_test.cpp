@@ -75,7 +75,7 @@ class FormTest : public testing::Test {
   // The texts of cells [from, to) of a row.
   static std::string cells(const Screen& s, int y, int from, int to) {
     std::string out;
-    for (int x = from; x < to; ++x) out += s.at(x, y).text;
+    for (int x = from; x < to; ++x) out += s.text(x, y);
     return out;
   }
 
@@ -117,8 +117,8 @@ TEST_F(FormTest, LaysOutEightyByTwentyFour) {
     EXPECT_EQ(cells(s, row, 15, 78), std::string(63, ' '));
     expectColors(s, row, 15, 78, kWhite, kBlue);
     expectColors(s, row, 78, 79, kDefault, kGray);
-    EXPECT_EQ(s.at(0, row).text, "║");
-    EXPECT_EQ(s.at(79, row).text, "║");
+    EXPECT_EQ(s.text(0, row), "║");
+    EXPECT_EQ(s.text(79, row), "║");
   }
   for (int row : {1, 3, 5, 7, 9}) EXPECT_EQ(s.row(row), "║" + std::string(78, ' ') + "║") << row;
 
@@ -167,7 +167,7 @@ TEST_F(FormTest, FieldCellsAndTitleFollowTheWidth) {
   }
   // The title's last column holds the ellipsis, in the title's colours.
   Screen s = drawn(16, 24);
-  EXPECT_EQ(s.at(14, 0).text, "…");
+  EXPECT_EQ(s.text(14, 0), "…");
   EXPECT_EQ(s.at(14, 0).fg, kYellow);
   EXPECT_EQ(s.at(14, 0).bg, kDefault);
 }
@@ -311,7 +311,13 @@ TEST_F(FormTest, EditingKeys) {
        {"ab", Key::up, Key::down, Key::insert, Key::pageUp, Key::pageDown,
         KeyEvent{Key::function, 1, false}, Key::other, ctrl('c'), ctrl('z'), ctrl('x')},
        "ab", 2},
-      {"control characters are not typed", {KeyEvent{Key::rune, 0x07, false}, "\xC2\xA0"}, "", 0},
+      {"control characters are not typed",
+       {KeyEvent{Key::rune, 0x07, false}, KeyEvent{Key::rune, 0x7F, false},
+        KeyEvent{Key::rune, 0x85, false}},
+       "", 0},
+      // No-break and ideographic spaces, zero-width joiner and non-joiner, soft hyphen.
+      {"every other character is typed", {"a\u00A0b\u3000c\u200Dd\u200Ce\u00AD"},
+       "a\u00A0b\u3000c\u200Dd\u200Ce\u00AD", 18},
       {"literal brackets", {"[red]x[-]"}, "[red]x[-]", 9},
   };
   for (const Case& c : cases) {
@@ -513,7 +519,7 @@ TEST_F(FormTest, WideCharactersTakeTwoCells) {
   f.draw(s);
   // The second wide character does not fit in the last cell, which stays blank.
   EXPECT_EQ(cells(s, 2, 4, 7), "\xE4\xBD\xA0 ");
-  EXPECT_EQ(s.at(5, 2).text, "");
+  EXPECT_EQ(s.text(5, 2), "");
   EXPECT_EQ(s.at(6, 2).bg, kBlue);
   EXPECT_EQ(s.cursorX(), 4);
 }
@@ -537,9 +543,9 @@ TEST_F(FormTest, CursorSkipsCombinedCharactersOnScreen) {
   EXPECT_EQ(form.cursor(0), 1u);
 }
 
-// Drawing only the changed fields onto the screen of the last draw leaves the
-// same cells and cursor as drawing everything onto a new screen.
-TEST_F(FormTest, RedrawingChangesOnlyMatchesAFullDraw) {
+// Drawing onto the screen of the last draw leaves the same cells and cursor
+// as drawing onto a new screen: nothing of an earlier draw shows through.
+TEST_F(FormTest, RedrawingOntoTheLastScreenMatchesAFreshOne) {
   const KeyEvent keys[] = {
       {Key::rune, U'x', false}, {Key::rune, 0x4F60, false}, {Key::rune, 0x301, false},
       {Key::rune, U' ', false}, {Key::backspace, 0, false}, {Key::del, 0, false},
@@ -571,7 +577,7 @@ TEST_F(FormTest, RedrawingChangesOnlyMatchesAFullDraw) {
     Form copy = form;
     Screen fresh(screen.width(), screen.height());
     copy.draw(fresh);
-    const Screen& kept = screen;  // read through const: reading must not change the stamp
+    const Screen& kept = screen;
     for (int y = 0; y < kept.height(); ++y) ASSERT_EQ(kept.row(y), fresh.row(y)) << step;
     for (int y = 0; y < kept.height(); ++y) {
       for (int x = 0; x < kept.width(); ++x) {

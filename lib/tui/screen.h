@@ -2,6 +2,8 @@
 // backend copies it to the real screen, tests read it directly.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,38 +19,66 @@ constexpr int black = 0, maroon = 1, green = 2, olive = 3, navy = 4, purple = 5,
               aqua = 14, white = 15;
 }
 
+// One cell in 16 bytes, so that a whole screen is drawn and compared fast:
+// its colours and its cluster's bytes, inline up to kInline bytes; a longer
+// cluster (a long emoji sequence, many combining marks) is kept by the screen.
 struct Cell {
-  std::string text = " ";  // one grapheme cluster; empty in the second cell of a wide one
-  int fg = kDefaultColor;
-  int bg = kDefaultColor;
+  static constexpr std::uint8_t kInline = 13;
+  static constexpr std::uint8_t kLong = 255;  // size of a cell whose text the screen keeps
+  std::int8_t fg = kDefaultColor;
+  std::int8_t bg = kDefaultColor;
+  std::uint8_t size = 1;  // bytes of the text; 0 in the second cell of a wide cluster
+  char bytes[kInline] = {' '};
 };
+static_assert(sizeof(Cell) == 16);
 
 class Screen {
  public:
   Screen(int width, int height);
-  Screen(const Screen& other);
-  Screen& operator=(const Screen& other);
-  Screen(Screen&& other) noexcept;  // leaves `other` empty, 0 by 0
-  Screen& operator=(Screen&& other) noexcept;
 
   int width() const { return width_; }
   int height() const { return height_; }
   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
-  // Sets every cell to `cell`.
-  void fill(const Cell& cell);
-  const Cell& at(int x, int y) const;  // x, y must be inside
-  Cell& at(int x, int y);
+  // Sets every cell to `cluster` (at most Cell::kInline bytes) in these colours.
+  void fill(std::string_view cluster, int fg, int bg);
+  const Cell& at(int x, int y) const { return cells_[index(x, y)]; }  // x, y must be inside
+  // The cluster in the cell; empty in the second cell of a wide one.
+  std::string_view text(int x, int y) const;
+  // Same text and colours as cell (x, y) of `other`, which has this size.
+  bool sameCell(const Screen& other, int x, int y) const;
 
   // Draws one cluster of display width `columns` (usually 0 to 2; a joined
   // emoji sequence may count more) at (x, y). A wide cluster also claims the
   // cells to its right, which keep its colours and get empty text. Returns
   // false, drawing nothing, when it does not fit.
-  bool put(int x, int y, std::string_view cluster, int columns, int fg, int bg);
+  bool put(int x, int y, std::string_view cluster, int columns, int fg, int bg) {
+    // The common case inline: one or two columns, a short cluster.
+    size_t n = cluster.size();
+    if (columns > 2 || n > Cell::kInline || !contains(x, y) || x + columns > width_) {
+      return putSlow(x, y, cluster, columns, fg, bg);
+    }
+    Cell* cell = &cells_[index(x, y)];
+    if (cell->size == Cell::kLong) return putSlow(x, y, cluster, columns, fg, bg);
+    cell->fg = static_cast<std::int8_t>(fg);
+    cell->bg = static_cast<std::int8_t>(bg);
+    cell->size = static_cast<std::uint8_t>(n);
+    std::memcpy(cell->bytes, cluster.data(), n);
+    if (columns == 2) {
+      ++cell;
+      cell->fg = static_cast<std::int8_t>(fg);
+      cell->bg = static_cast<std::int8_t>(bg);
+      cell->size = 0;
+    }
+    return true;
+  }
+  // Draws `cells` one-column clusters `cluster` (at most Cell::kInline bytes)
+  // from (x, y) on, as far as the row reaches.
+  void putRun(int x, int y, int cells, std::string_view cluster, int fg, int bg);
 
   // Cursor: shown at (x, y), or hidden.
   void showCursor(int x, int y);
-  void hideCursor();
+  void hideCursor() { cursorVisible_ = false; }
   bool cursorVisible() const { return cursorVisible_; }
   int cursorX() const { return cursorX_; }
   int cursorY() const { return cursorY_; }
@@ -56,25 +86,17 @@ class Screen {
   // The texts of row y, concatenated; for tests and screen dumps.
   std::string row(int y) const;
 
-  // Names what the grid holds: it changes with every call that may change a
-  // cell or the cursor, and no two screens ever share one, copies included.
-  // A widget that keeps the stamp of its last draw may later redraw only
-  // what it changed, as long as the stamp is unchanged. Cell references
-  // from at() must not be kept across calls, or the stamp cannot follow.
-  struct Stamp {
-    unsigned long long screen = 0;
-    unsigned long long change = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  Stamp stamp() const { return stamp_; }
-
  private:
-  void changed() { ++stamp_.change; }
+  size_t index(int x, int y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+  }
+  void setText(Cell& cell, std::string_view cluster);
+  bool putSlow(int x, int y, std::string_view cluster, int columns, int fg, int bg);
 
-  Stamp stamp_;
   int width_;
   int height_;
   std::vector<Cell> cells_;
+  std::vector<std::string> long_;  // the texts of cells of size kLong, by the index in their bytes
   bool cursorVisible_ = false;
   int cursorX_ = 0;
   int cursorY_ = 0;

@@ -5,6 +5,7 @@
 
 #include "text/grapheme.h"
 #include "text/utf8.h"
+#include "wipe.h"
 
 namespace tui {
 
@@ -41,6 +42,7 @@ long long TextField::shownWidth() const { return mask_ ? points_ * maskColumns_ 
 
 const std::string& TextField::text() const {
   if (flatEdits_ != edits_) {
+    wipe(flat_);
     flat_.assign(before());
     flat_.append(after());
     flatEdits_ = edits_;
@@ -74,6 +76,7 @@ void TextField::reserveGap(size_t bytes) {
   std::string grown(capacity, '\0');
   std::memcpy(grown.data(), buf_.data(), gap_);
   std::memcpy(grown.data() + capacity - tail, buf_.data() + gapEnd_, tail);
+  wipe(buf_);  // the old buffer held the text too
   buf_ = std::move(grown);
   gapEnd_ = capacity - tail;
 }
@@ -342,7 +345,7 @@ void TextField::draw(Screen& screen, int x, int y, int cells, int fg, int bg) co
   int end = x + cells;
   std::string_view shown = textFromView();
   x = mask_ ? drawMasked(shown, screen, x, y, end, fg, bg) : drawText(shown, screen, x, y, end, fg, bg);
-  for (; x < end; ++x) screen.put(x, y, " ", 1, fg, bg);
+  screen.putRun(x, y, end - x, " ", fg, bg);
 }
 
 // Returns the column after the last cluster drawn; a wide character that does
@@ -373,6 +376,19 @@ int TextField::drawMasked(std::string_view s, Screen& screen, int x, int y, int 
     i = next;
   }
   return x;
+}
+
+}  // namespace tui
+
+namespace tui {
+
+void TextField::wipeText() {
+  wipe(buf_);
+  wipe(flat_);
+  gap_ = gapEnd_ = 0;
+  cursor_ = view_ = 0;
+  columns_ = points_ = 0;
+  ++edits_;
 }
 
 }  // namespace tui

@@ -37,6 +37,9 @@ class TextField {
   long long shownWidth() const;
   int shownWidth(size_t from, size_t to) const;
 
+  // Overwrites the text's memory and leaves the field empty.
+  void wipeText();
+
   // Replaces the text; the cursor goes to its end and the view start to 0.
   void setText(std::string text);
 

@@ -1,7 +1,10 @@
+#include "cmd/config.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "cli/output.h"
 #include "cmd/root.h"
 #include "settings/registry.h"
 #include "sys/home.h"
@@ -34,26 +37,23 @@ void setDefaults(settings::Registry& reg, const std::string& home) {
 
 void initConfig() {
   directoryInit();
-  sys::Result<std::string> home = sys::homeDirectory();
-  if (!home) {
-    std::fputs((text::visibleControls(home.error().text) + "\n").c_str(), stdout);
-    std::exit(1);
-  }
+  // directoryInit ended the run unless the lookup succeeded, which it remembers.
+  const std::string home = *sys::homeDirectory();
   settings::Registry& reg = settings::global();
-  const std::string configDir = *home + "/" + configHome + "/" + configDirectory;
+  reg.setOutput(cli::print);
+  const std::string configDir = home + "/" + configHome + "/" + configDirectory;
   if (cfgFile.empty()) {
     reg.addConfigPath(configDir + "/");
     reg.setConfigName(".config");
   }
-  setDefaults(reg, *home);
+  setDefaults(reg, home);
   reg.automaticEnv();
   // A file that exists already, or any other failure, leaves the run as it is.
   (void)reg.writeNewFile(configDir + "/config.toml");
   if (!cfgFile.empty()) reg.setConfigFile(cfgFile);
   sys::Status read = reg.readInConfig();
   if (read) {
-    std::fputs(("Using config file: " + text::visibleControls(reg.configFileUsed()) + "\n").c_str(),
-               stdout);
+    cli::printLine("Using config file: " + text::visibleControls(reg.configFileUsed()));
   } else if (!cfgFile.empty()) {
     configFileFailed(read.error().text);
   }

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "cmd/add.h"
+#include "cli/output.h"
+#include "cmd/config_writer.h"
 #include "logger/logger.h"
 #include "settings/registry.h"
 #include "sys/errors.h"
@@ -24,9 +25,7 @@ constexpr const char* duplicateMessage =
 // Logs first, so the log line exists before the user reads the message.
 [[noreturn]] void refuse(const logger::Log& log, const char* message) {
   logger::Lgr(log);
-  std::fputs(message, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  cli::printLine(message);
   std::exit(1);
 }
 

@@ -1,10 +1,15 @@
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "cmd/add.h"
-#include "tui/app.h"
+#include "cmd/config_writer.h"
+#include "cmd/form.h"
+#include "term/app.h"
 #include "tui/form.h"
+#include "tui/wipe.h"
 
 namespace cmd {
 namespace {
@@ -13,10 +18,23 @@ constexpr int fieldWidth = 63;
 
 enum class Choice { none, save, quit };
 
+// The texts handed to the writer, wiped when it returns or when it ends the
+// process on a refusal or a failure.
+std::vector<std::string>* handedOver = nullptr;
+
+void wipeHandedOver() {
+  if (!handedOver) return;
+  for (std::string& s : *handedOver) tui::wipe(s);
+  handedOver = nullptr;
+}
+
 }  // namespace
 
 void loadForm() {
-  tui::App app;
+  // The password lives in this process from now on: no core file shows it
+  // and no process of the same user may read its memory.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  term::App app;
   tui::Form form;
   Choice choice = Choice::none;
   form.addTextField("hostname", fieldWidth);
@@ -35,15 +53,20 @@ void loadForm() {
   app.setRoot(form);
   app.enableMouse();
 
-  sys::Result<tui::Ending> ended = app.run();
+  sys::Result<term::Ending> ended = app.run();
   if (!ended) {
     std::fflush(stdout);
     std::fputs(("pellorin: cannot start the form: " + ended.error().text + "\n").c_str(), stderr);
     std::exit(1);
   }
+  std::vector<std::string> texts = form.fieldTexts();
+  form.wipeTexts();
+  handedOver = &texts;
+  std::atexit(wipeHandedOver);
   // Ctrl-C and "Quit" leave without saving anything.
-  if (*ended == tui::Ending::interrupted) std::exit(130);
-  if (choice == Choice::save) configWriter(form.fieldTexts());
+  if (*ended == term::Ending::interrupted) std::exit(130);
+  if (choice == Choice::save) configWriter(texts);
+  wipeHandedOver();
 }
 
 }  // namespace cmd

@@ -1,5 +1,6 @@
-#include <cstdio>
+#include "cmd/load.h"
 
+#include "cli/output.h"
 #include "cmd/root.h"
 
 namespace cmd {
@@ -7,7 +8,7 @@ namespace cmd {
 cli::Command loadCmd("load", "A brief description of your command",
                      std::string(commandDescriptionStart) + aboutPellorin,
                      [](cli::Command&, const std::vector<std::string>&) {
-                       std::fputs("load called\n", stdout);
+                       cli::print("load called\n");
                      });
 
 }  // namespace cmd

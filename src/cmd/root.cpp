@@ -1,9 +1,12 @@
 #include "cmd/root.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "cli/output.h"
 #include "cli/run.h"
+#include "cmd/add.h"
+#include "cmd/config.h"
+#include "cmd/load.h"
 #include "sys/fs.h"
 #include "sys/home.h"
 #include "text/visible.h"
@@ -27,15 +30,9 @@ namespace {
 
 bool toggle = false;  // accepted on the root, read by nothing
 
-void printLine(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-}
-
 [[noreturn]] void exitWithLines(const std::string& first, const std::string& second = {}) {
-  printLine(first);
-  if (!second.empty()) printLine(second);
-  std::fflush(stdout);
+  cli::printLine(first);
+  if (!second.empty()) cli::printLine(second);
   std::exit(1);
 }
 

@@ -1,17 +1,21 @@
-// The controlling terminal taken over through ncursesw: raw mode, the
-// alternate screen, colours, mouse. Input comes out as Events, a Screen is
-// copied in. The only place that knows ncurses.
+// The controlling terminal taken over: raw mode, the alternate screen,
+// colours, mouse, bracketed paste. Input comes out as Events, a Screen is
+// copied in. The only place that writes escape sequences or sets the mode.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "event.h"
-#include "screen.h"
 #include "sys/result.h"
+#include "tui/event.h"
+#include "tui/screen.h"
 
-namespace tui {
+namespace term {
+
+using tui::Event;
+using tui::ResizeEvent;
+using tui::Screen;
 
 class Terminal {
  public:
@@ -33,23 +37,31 @@ class Terminal {
   // Readable when input is waiting; -1 when not open.
   int inputFd() const;
 
-  // The events that can be read now, stamped `nowMs`: up to `limit` of them
-  // (one more when a single input gives two). Waits only the short escape
-  // delay that tells a lone Escape from Alt+key.
+  // Reads what the terminal has sent (in large reads) and returns up to
+  // `limit` events stamped `nowMs`; the rest wait for the next call.
   std::vector<Event> readEvents(std::int64_t nowMs, size_t limit);
+  // True when events wait that readEvents() can return without reading.
+  bool eventsWaiting() const;
+  // -1, or how long to wait for more input before readEvents() must be
+  // called anyway to finish an unfinished sequence.
+  int waitMs() const;
 
   // Takes the window's current size; the next draw() clears the screen first.
   ResizeEvent resize();
   int width() const;
   int height() const;
 
-  // Copies `screen` to the terminal, cursor included; ncurses sends only the
-  // cells that changed.
+  // After the process was stopped and continued: puts the terminal back into
+  // the form's mode and modes (the shell owned it meanwhile) and takes its size.
+  ResizeEvent resume();
+
+  // Copies `screen` to the terminal, cursor included: only the cells that
+  // differ from the last copy, in one write.
   void draw(const Screen& screen);
 
   // Puts the terminal back at once: cursor shown, attributes reset, screen
-  // cleared, alternate screen left, mouse reporting off, keypad and mode as
-  // before. Nothing is written to the terminal afterwards.
+  // cleared, alternate screen left, mouse reporting and bracketed paste off,
+  // keypad and mode as before. Nothing is written to the terminal afterwards.
   void restore();
 
   // Restores (if not done) and releases the terminal and everything open() set up.
@@ -60,4 +72,4 @@ class Terminal {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace tui
+}  // namespace term

@@ -8,15 +8,23 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "sys/errors.h"
 
-namespace tui::guard {
+namespace term::guard {
 namespace {
 
+// Signals that end the process with status 128 + the signal.
 constexpr std::array<int, 3> endingSignals = {SIGTERM, SIGHUP, SIGINT};
-constexpr std::array<int, 6> crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Every other signal whose default action ends the process: restored, then
+// re-raised with that action. The real-time signals are added at arm().
+constexpr std::array<int, 19> fatalSignals = {
+    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2,
+    SIGALRM, SIGPIPE, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO, SIGPWR};
 constexpr size_t kMaxBytes = 1024;
+constexpr char kResized = 'w';
+constexpr char kContinued = 'c';
 
 // Everything the handlers read lives in plain static storage, set up before
 // the handlers are installed or changed with them blocked.
@@ -51,10 +59,32 @@ bool isEnding(int sig) {
   return false;
 }
 
+void wake(char what) { (void)!write(state.wake[1], &what, 1); }
+
+// Stops as SIGTSTP's default action would, with the terminal put back for
+// the shell first; SIGCONT then asks the loop to take it over again.
+void onStop(int sig) {
+  int savedErrno = errno;
+  restore();
+  struct sigaction ours {};
+  sigaction(sig, nullptr, &ours);
+  signal(sig, SIG_DFL);
+  raise(sig);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // stopped here until continued
+  sigaction(sig, &ours, nullptr);
+  // Continued, or never stopped (the kernel drops the stop for a process
+  // group without a shell to continue it): take the terminal over again.
+  wake(kContinued);
+  errno = savedErrno;
+}
+
 void onSignal(int sig) {
   int savedErrno = errno;
-  if (sig == SIGWINCH) {
-    (void)!write(state.wake[1], "w", 1);
+  if (sig == SIGWINCH || sig == SIGCONT) {
+    wake(sig == SIGWINCH ? kResized : kContinued);
     errno = savedErrno;
     return;
   }
@@ -65,21 +95,27 @@ void onSignal(int sig) {
   errno = savedErrno;
 }
 
-// An ending signal the process was told to ignore (nohup, a background job)
-// stays ignored.
-template <size_t N>
-bool install(const std::array<int, N>& signals, bool keepIgnored) {
+// A signal the process was told to ignore (nohup, a background job) stays
+// ignored.
+bool install(int sig, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = onSignal;
-  action.sa_flags = SA_RESTART;  // interrupted reads inside ncurses carry on
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
   sigfillset(&action.sa_mask);
-  for (int sig : signals) {
-    if (sigaction(sig, nullptr, &state.previous[sig]) != 0) return false;
-    if (keepIgnored && state.previous[sig].sa_handler == SIG_IGN) continue;
-    if (sigaction(sig, &action, nullptr) != 0) return false;
-    state.installed[sig] = true;
-  }
+  if (sigaction(sig, nullptr, &state.previous[sig]) != 0) return false;
+  if (state.previous[sig].sa_handler == SIG_IGN) return true;
+  if (sigaction(sig, &action, nullptr) != 0) return false;
+  state.installed[sig] = true;
   return true;
+}
+
+// Every signal the guard handles, real-time ones included.
+std::vector<int> handledList() {
+  std::vector<int> list(endingSignals.begin(), endingSignals.end());
+  list.insert(list.end(), fatalSignals.begin(), fatalSignals.end());
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) list.push_back(sig);
+  list.insert(list.end(), {SIGWINCH, SIGCONT, SIGTSTP});
+  return list;
 }
 
 void putBack(int sig) {
@@ -90,9 +126,7 @@ void putBack(int sig) {
 sigset_t handledSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : endingSignals) sigaddset(&set, sig);
-  for (int sig : crashSignals) sigaddset(&set, sig);
-  sigaddset(&set, SIGWINCH);
+  for (int sig : handledList()) sigaddset(&set, sig);
   return set;
 }
 
@@ -131,14 +165,12 @@ sys::Status arm(int fd, const termios& mode) {
   state.length = 0;
   state.armed = true;
   restorePending = true;
-  std::array<int, 1> winch = {SIGWINCH};
-  // ncurses may install its own SIGTSTP handler; the one before it comes back.
-  sigaction(SIGTSTP, nullptr, &state.previous[SIGTSTP]);
-  state.installed[SIGTSTP] = true;
-  if (!install(endingSignals, true) || !install(crashSignals, false) || !install(winch, false)) {
-    int err = errno;
-    disarm();
-    return sys::Error("sigaction: " + sys::errnoText(err), err);
+  for (int sig : handledList()) {
+    if (!install(sig, sig == SIGTSTP ? onStop : onSignal)) {
+      int err = errno;
+      disarm();
+      return sys::Error("sigaction: " + sys::errnoText(err), err);
+    }
   }
   return sys::Ok{};
 }
@@ -162,21 +194,29 @@ void restore() {
 void disarm() {
   if (!state.armed) return;
   restorePending = false;
-  for (int sig : endingSignals) putBack(sig);
-  for (int sig : crashSignals) putBack(sig);
-  putBack(SIGWINCH);
-  putBack(SIGTSTP);
+  for (int sig : handledList()) putBack(sig);
   closeWake();
   state.armed = false;
   state.fd = -1;
 }
 
-int resizeFd() { return state.wake[0]; }
-
-void drainResize() {
-  char buf[64];
-  while (read(state.wake[0], buf, sizeof buf) > 0) {
-  }
+void rearm() {
+  if (state.armed) restorePending = true;
 }
 
-}  // namespace tui::guard
+int wakeFd() { return state.wake[0]; }
+
+Wakes drainWakes() {
+  Wakes wakes;
+  char buf[64];
+  ssize_t n;
+  while ((n = read(state.wake[0], buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == kResized) wakes.resized = true;
+      if (buf[i] == kContinued) wakes.continued = true;
+    }
+  }
+  return wakes;
+}
+
+}  // namespace term::guard

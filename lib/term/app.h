@@ -4,12 +4,16 @@
 #include <functional>
 #include <optional>
 
-#include "event.h"
-#include "resize_timer.h"
-#include "screen.h"
 #include "sys/result.h"
+#include "tui/event.h"
+#include "tui/resize_timer.h"
+#include "tui/screen.h"
 
-namespace tui {
+namespace term {
+
+using tui::Event;
+using tui::ResizeTimer;
+using tui::Screen;
 
 class Terminal;
 
@@ -43,7 +47,10 @@ class App {
   // nothing was drawn or written to it.
   // While it runs, SIGTERM, SIGHUP and SIGINT (and a hang-up of the terminal)
   // restore the terminal and end the process with status 128 + the signal,
-  // unless the signal is ignored; a crash restores it before the process dies.
+  // unless the signal is ignored; every other signal whose default action
+  // ends the process (a crash among them) restores it before that action.
+  // SIGTSTP restores it before the process stops; on SIGCONT it is taken
+  // over again and the root redrawn at the window's size.
   sys::Result<Ending> run();
 
   // Called while the root handles an event: restores the terminal at once;
@@ -56,6 +63,7 @@ class App {
   void hungUp();
   void dispatch(const Event& event, bool& redraw);
   void resized();
+  void continued();
   void redraw();
 
   Handler handle_;
@@ -64,9 +72,8 @@ class App {
   bool mouse_ = false;
   Terminal* terminal_ = nullptr;
   bool stopped_ = false;
-  bool moreInput_ = false;
   Ending ending_ = Ending::stopped;
   ResizeTimer timer_;
 };
 
-}  // namespace tui
+}  // namespace term

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace tui::guard {
+namespace term::guard {
 namespace {
 
 TEST(Guard, WithoutPadding) {
@@ -147,14 +147,20 @@ TEST_F(GuardPty, CrashesRestoreAndDieOfTheirSignal) {
   }
 }
 
-TEST_F(GuardPty, WindowSizeChangesWakeTheResizeFd) {
+TEST_F(GuardPty, WindowSizeChangesAndContinuingWakeTheLoop) {
   ASSERT_TRUE(arm(slave_, cooked_));
-  pollfd p{resizeFd(), POLLIN, 0};
+  pollfd p{wakeFd(), POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 0);
   raise(SIGWINCH);
   EXPECT_EQ(poll(&p, 1, 0), 1);
-  drainResize();
+  Wakes wakes = drainWakes();
+  EXPECT_TRUE(wakes.resized);
+  EXPECT_FALSE(wakes.continued);
   EXPECT_EQ(poll(&p, 1, 0), 0);
+  raise(SIGCONT);
+  wakes = drainWakes();
+  EXPECT_FALSE(wakes.resized);
+  EXPECT_TRUE(wakes.continued);
 }
 
 TEST_F(GuardPty, DisarmPutsThePreviousHandlersBack) {
@@ -168,4 +174,4 @@ TEST_F(GuardPty, DisarmPutsThePreviousHandlersBack) {
 }
 
 }  // namespace
-}  // namespace tui::guard
+}  // namespace term::guard

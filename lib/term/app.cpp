@@ -4,13 +4,17 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "guard.h"
 #include "sys/errors.h"
 #include "terminal.h"
 
-namespace tui {
+namespace term {
+
+using tui::Key;
+using tui::KeyEvent;
 namespace {
 
 std::int64_t nowMs() {
@@ -51,19 +55,35 @@ sys::Result<Ending> App::run() {
   return ending_;
 }
 
+namespace {
+
+// The shorter of two waits, -1 standing for no limit.
+int shorter(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return std::min(a, b);
+}
+
+}  // namespace
+
 sys::Status App::loop() {
   while (!stopped_) {
-    pollfd fds[2] = {{terminal_->inputFd(), POLLIN, 0}, {guard::resizeFd(), POLLIN, 0}};
-    int waitMs = moreInput_ ? 0 : timer_.waitMs(nowMs());
-    if (poll(fds, 2, waitMs) < 0 && errno != EINTR) {
+    pollfd fds[2] = {{terminal_->inputFd(), POLLIN, 0}, {guard::wakeFd(), POLLIN, 0}};
+    int inputWait = terminal_->waitMs();
+    int waitMs = terminal_->eventsWaiting() ? 0 : shorter(timer_.waitMs(nowMs()), inputWait);
+    int ready = poll(fds, 2, waitMs);
+    if (ready < 0 && errno != EINTR) {
       int err = errno;
       return sys::Error("poll: " + sys::errnoText(err), err);
     }
     if (fds[1].revents & POLLIN) {
-      guard::drainResize();
-      resized();
+      guard::Wakes wakes = guard::drainWakes();
+      if (wakes.continued) continued();
+      else if (wakes.resized) resized();
     }
-    if (fds[0].revents || moreInput_) readInput(fds[0].revents);
+    // An unfinished sequence is finished once no more input came in time.
+    bool due = ready == 0 && inputWait >= 0;
+    if (fds[0].revents || terminal_->eventsWaiting() || due) readInput(fds[0].revents);
     if (!stopped_ && timer_.takeDue(nowMs())) resized();
   }
   return sys::Ok{};
@@ -71,7 +91,6 @@ sys::Status App::loop() {
 
 void App::readInput(short revents) {
   std::vector<Event> events = terminal_->readEvents(nowMs(), kQueuedEvents);
-  moreInput_ = events.size() >= kQueuedEvents;  // the terminal may hold more already read
   if (events.empty() && (revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp();
   bool again = false;
   for (const Event& event : events) {
@@ -99,6 +118,13 @@ void App::dispatch(const Event& event, bool& redraw) {
   redraw = redraw || changed || std::holds_alternative<KeyEvent>(event);
 }
 
+// Stopped and continued: the terminal is taken over again and drawn whole at its size now.
+void App::continued() {
+  if (stopped_) return;
+  handle_(terminal_->resume());
+  if (!stopped_) redraw();
+}
+
 void App::resized() {
   timer_.changed(nowMs());
   handle_(terminal_->resize());
@@ -122,4 +148,4 @@ void App::stop() {
   stopped_ = true;
 }
 
-}  // namespace tui
+}  // namespace term

@@ -9,18 +9,20 @@
 
 #include "sys/result.h"
 
-namespace tui::guard {
+namespace term::guard {
 
 // A terminal capability as bytes to write directly, without its padding
 // ("$<5>" delays, which only tputs understands).
 std::string withoutPadding(std::string_view capability);
 
 // Makes the terminal on `fd` restorable to `mode` and installs the signal
-// handlers: SIGTERM, SIGHUP and SIGINT (unless ignored) restore it and end the
-// process with status 128 + the signal; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGQUIT
-// restore it and then take their default action; SIGWINCH makes resizeFd()
-// readable. The handlers found for these and for SIGTSTP are put back by
-// disarm(). Fails when another terminal is armed or a handler cannot be set.
+// handlers, for every signal not ignored: SIGTERM, SIGHUP and SIGINT restore
+// it and end the process with status 128 + the signal; every other signal
+// whose default action ends the process (SIGSEGV, SIGABRT, SIGUSR1, SIGPIPE,
+// the real-time signals and the rest) restores it and then takes that
+// action; SIGTSTP restores it and stops the process; SIGWINCH and SIGCONT
+// make wakeFd() readable. The handlers found are put back by disarm(). Fails
+// when another terminal is armed or a handler cannot be set.
 sys::Status arm(int fd, const termios& mode);
 
 // The bytes restore() writes before setting the mode (at most 1024).
@@ -30,11 +32,19 @@ sys::Status setRestoreBytes(std::string_view bytes);
 // time it is called after arm(); later calls do nothing. Async-signal-safe.
 void restore();
 
+// After the terminal was taken over again (on SIGCONT): the next restore()
+// writes and sets the mode again.
+void rearm();
+
 // Puts the previous signal handlers back and forgets the terminal.
 void disarm();
 
-// Readable after a SIGWINCH, until drainResize().
-int resizeFd();
-void drainResize();
+// Readable after a SIGWINCH or a SIGCONT, until drainWakes().
+int wakeFd();
+struct Wakes {
+  bool resized = false;
+  bool continued = false;
+};
+Wakes drainWakes();
 
-}  // namespace tui::guard
+}  // namespace term::guard

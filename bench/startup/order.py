@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Writes src/startup.order: the functions `pellorin load` and `pellorin
+--help` run, as the linker names them, for lld's --symbol-ordering-file.
+
+    order.py PELLORIN [OUTPUT]
+
+Placed side by side, the code that every start-up runs takes a few pages
+instead of being spread over the whole file, and a run faults in fewer of
+them (bench/RESULTS.md has the figures). Run it again when start-up changes
+much; a name it lists that the program no longer has is passed over, and a
+function it misses is only placed among the others. Each command runs under
+callgrind in a temporary home that a first `pellorin load` has prepared.
+The C library picks its string functions by the processor (valgrind's
+differs from the one the program runs on), so each such function that runs
+brings every variant of its family. Standard library, nm and valgrind only."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+COMMANDS = [["load"], ["--help"]]
+# "fn=(12) name" names function 12 where it first appears; later lines give
+# only "fn=(12)". Unnamed code ("0x...") and "(below main)" are left out.
+NAMED = re.compile(r"^c?fn=\(\d+\) ([^\s()][^\s]*)$")
+# A processor-specific variant: __memmove_avx_unaligned_erms, __strlen_evex.
+VARIANT = re.compile(r"^(__[a-z0-9]+?_)(?:sse2|ssse3|sse4|sse42|avx|evex|erms)")
+# Runs before anything callgrind names.
+FIRST = ["_start"]
+
+
+def functions(pellorin, args, home, directory):
+    profile = os.path.join(directory, "callgrind.out")
+    env = {"PATH": "/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8"}
+    with open(os.devnull, "w") as null:
+        subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no",
+                        f"--callgrind-out-file={profile}", pellorin, *args],
+                       check=True, stdout=null, stderr=null, env=env)
+    names = []
+    with open(profile, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = NAMED.match(line.rstrip("\n"))
+            if m and not m.group(1).startswith("0x"):
+                names.append(m.group(1))
+    return names
+
+
+def text_symbols(pellorin):
+    out = subprocess.run(["nm", "--defined-only", pellorin], check=True, capture_output=True,
+                         text=True).stdout
+    return sorted({f[2] for f in (line.split() for line in out.splitlines())
+                   if len(f) == 3 and f[1] in "tT"})
+
+
+def with_variants(names, symbols):
+    """`names` in order, each processor-specific variant followed by the
+    other variants of its family."""
+    out = []
+    for name in names:
+        out.append(name)
+        m = VARIANT.match(name)
+        if m:
+            out.extend(s for s in symbols if s.startswith(m.group(1)) and s != name)
+    return out
+
+
+def main(argv):
+    if len(argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    pellorin = os.path.abspath(argv[1])
+    output = argv[2] if len(argv) == 3 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "startup.order")
+    with tempfile.TemporaryDirectory() as directory:
+        home = os.path.join(directory, "home")
+        os.mkdir(home)
+        subprocess.run([pellorin, "load"], check=True, stdout=subprocess.DEVNULL,
+                       env={"HOME": home, "PATH": "/usr/bin:/bin"})
+        names = list(FIRST)
+        for args in COMMANDS:
+            names += functions(pellorin, args, home, directory)
+    seen, order = set(), []
+    for name in with_variants(names, text_symbols(pellorin)):
+        if name not in seen:
+            seen.add(name)
+            order.append(name)
+    with open(output, "w", encoding="utf-8") as f:
+        f.write("".join(name + "\n" for name in order))
+    print(f"{os.path.normpath(output)}: {len(order)} functions")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

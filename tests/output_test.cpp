@@ -1,0 +1,164 @@
+// Standard output that cannot be written: a full device, a pipe nobody reads.
+// A failed write is reported on standard error with exit status 1, never as
+// a success; a closed pipe ends the process by SIGPIPE, as for any program.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string kFull = "pellorin: write error: no space left on device\n";
+
+struct Ended {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string err;
+};
+
+// Runs pellorin with `args`, its standard output on `out`, standard input on
+// /dev/null and SIGPIPE in its default disposition (a test runner may ignore
+// it); with `ignorePipe` it starts with SIGPIPE ignored, as under some shells
+// and services.
+Ended runWithOutput(const std::vector<std::string>& args, int out, const std::string& home,
+                    bool ignorePipe = false) {
+  std::vector<std::string> words{"pellorin"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> envStrings{"PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC",
+                                      "LANG=C.UTF-8", "HOME=" + home};
+  std::vector<char*> argv, envp;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int err[2];
+  if (pipe2(err, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &signals);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  // An ignored signal stays ignored across exec: the shell passes it on.
+  std::vector<std::string> shell{"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"",
+                                 PELLORIN_BINARY};
+  std::vector<char*> shellArgv;
+  if (ignorePipe) {
+    for (auto& w : shell) shellArgv.push_back(w.data());
+    shellArgv.insert(shellArgv.end(), argv.begin() + 1, argv.end());
+  }
+  pid_t pid;
+  int spawned = ignorePipe
+                    ? posix_spawn(&pid, "/bin/sh", &actions, &attr, shellArgv.data(), envp.data())
+                    : posix_spawn(&pid, PELLORIN_BINARY, &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(err[1]);
+  Ended ended;
+  char buf[4096];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) != 0;) {
+    if (n > 0) ended.err.append(buf, static_cast<size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  close(err[0]);
+  if (spawned != 0) return ended;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return ended;
+}
+
+// What standard output is for one case.
+enum class Output { full, closedPipe, closedPipeIgnored };
+
+TEST(Output, AFailedWriteIsReportedWithStatusOne) {
+  e2e::TempDir home;
+  e2e::writeFile(home / "settings.json", "{}");
+  struct {
+    std::vector<std::string> args;
+    Output output;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"load"}, Output::full, 1, kFull},
+      {{"--help"}, Output::full, 1, kFull},
+      {{"help", "add"}, Output::full, 1, kFull},
+      {{"load", "--help"}, Output::full, 1, kFull},
+      // Two lines, "Using config file: …" and "load called": one report.
+      {{"--config", home / "settings.json", "load"}, Output::full, 1, kFull},
+      {{"load"}, Output::closedPipe, 128 + SIGPIPE, ""},
+      {{"--help"}, Output::closedPipe, 128 + SIGPIPE, ""},
+      {{"load"}, Output::closedPipeIgnored, 1, "pellorin: write error: broken pipe\n"},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    for (const auto& a : c.args) what += a + " ";
+    what += c.output == Output::full ? ">/dev/full" : "into a closed pipe";
+    if (c.output == Output::closedPipeIgnored) what += ", SIGPIPE ignored";
+    int out = -1;
+    if (c.output == Output::full) {
+      out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    } else {
+      int fds[2];
+      ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+      close(fds[0]);
+      out = fds[1];
+    }
+    ASSERT_GE(out, 0);
+    Ended ended = runWithOutput(c.args, out, home.path(), c.output == Output::closedPipeIgnored);
+    close(out);
+    EXPECT_EQ(ended.status, c.status) << what;
+    EXPECT_EQ(ended.err, c.err) << what;
+  }
+}
+
+// The writer's refusals print their message on standard output and exit 1;
+// when that message cannot be written the report says so. The form itself
+// runs on the terminal, which stays writable.
+TEST(Output, AWriterMessageThatCannotBeWrittenIsReported) {
+  struct {
+    const char* name;
+    std::string keys;
+    bool taken;  // the host file exists already
+  } cases[] = {
+      {"blank", "\t\t\t\t\r", false},
+      {"duplicate", "orders-db\tdb\tuser\tpw\t\r", true},
+  };
+  for (const auto& c : cases) {
+    e2e::TempDir home;
+    if (c.taken) {
+      e2e::Run load;
+      load.args = {"load"};
+      ASSERT_EQ(e2e::run(load, home.path()).status, 0);
+      e2e::writeFile(home / ".pellorin/hosts/orders-db", "{}");
+    }
+    e2e::Run add;
+    add.program = "/bin/sh";
+    add.args = {"-c", "exec \"$0\" add >/dev/full", PELLORIN_BINARY};
+    add.env["TERM"] = "xterm-256color";
+    e2e::PtyProcess form(add, home.path());
+    ASSERT_TRUE(form.waitFor("define database")) << c.name << ": " << form.output();
+    form.send(c.keys);
+    EXPECT_EQ(form.wait(), 1) << c.name;
+    // The terminal ends the line with "\r\n".
+    EXPECT_NE(form.output().find(kFull.substr(0, kFull.size() - 1) + "\r\n"), std::string::npos)
+        << c.name << ": " << form.output();
+  }
+}
+
+}  // namespace
