@@ -41,10 +41,10 @@ std::string amplified(std::string_view content, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const settings::Format formats[] = {
-      settings::Format::json,   settings::Format::toml, settings::Format::yaml,
-      settings::Format::properties, settings::Format::hcl, settings::Format::dotenv,
-      settings::Format::ini};
+  static const settings::Format formats[] = {settings::Format::json, settings::Format::toml,
+                                             settings::Format::yaml, settings::Format::properties,
+                                             settings::Format::hcl,  settings::Format::dotenv,
+                                             settings::Format::ini};
   const bool large = size >= 3 && data[0] >= 0xFE && data[1] == data[0];
   const uint8_t* text = data + (large ? 3 : 1);
   settings::Format format = formats[(large ? data[2] : data[0]) % 7];

@@ -19,7 +19,17 @@ struct Failure {
 };
 
 enum class Tok {
-  ident, string, number, lbrace, rbrace, lbracket, rbracket, comma, assign, newline, end
+  ident,
+  string,
+  number,
+  lbrace,
+  rbrace,
+  lbracket,
+  rbracket,
+  comma,
+  assign,
+  newline,
+  end
 };
 
 struct Token {

@@ -266,7 +266,9 @@ TEST(Readers, TomlNonAsciiWhereWhiteSpaceMayStand) {
   sys::Result<Table> t = readToml("name = \"K\xC3\xB6ln\"\n");
   ASSERT_TRUE(t.ok());
   EXPECT_EQ(toText(t->at("name")), "K\xC3\xB6ln");
-  (void)readToml("a =\xE3\x80\x80" "1\n");  // U+3000, a real non-ASCII space: no fault
+  (void)readToml(
+      "a =\xE3\x80\x80"
+      "1\n");  // U+3000, a real non-ASCII space: no fault
 }
 
 // The parts one after the other.
@@ -336,9 +338,9 @@ TEST(Readers, AFileOverOneMebibyteIsRefusedInEveryFormat) {
     std::string line;  // one entry; the file is padded with comment lines
     char comment;
   } cases[] = {
-      {Format::toml, "a = 1\n", '#'},       {Format::yaml, "a: 1\n", '#'},
-      {Format::properties, "a=1\n", '#'},   {Format::hcl, "a = 1\n", '#'},
-      {Format::dotenv, "A=1\n", '#'},       {Format::ini, "a=1\n", ';'},
+      {Format::toml, "a = 1\n", '#'},     {Format::yaml, "a: 1\n", '#'},
+      {Format::properties, "a=1\n", '#'}, {Format::hcl, "a = 1\n", '#'},
+      {Format::dotenv, "A=1\n", '#'},     {Format::ini, "a=1\n", ';'},
   };
   for (const auto& c : cases) {
     std::string full =
@@ -389,7 +391,7 @@ TEST(Readers, YamlAliasGuardCountsOnlyWhatAliasesAdd) {
 TEST(Readers, YamlFollowsTheSpecification) {
   struct {
     const char* doc;
-    const char* key;   // nullptr: the document is refused
+    const char* key;  // nullptr: the document is refused
     const char* want;
   } cases[] = {
       // Typos that must not read as if they were valid.
@@ -417,13 +419,15 @@ TEST(Readers, YamlFollowsTheSpecification) {
       {"a: 'x''''''''y'\n", "a", "text:x''''y"},  // libfyaml 0.7 alone gives "x'''''"
       {"a:\n", "a", "null"},
       {"a: [1, {B: 2}]\n", "a", "list2"},
-      {"\xef\xbb\xbf" "a: 1\n", "a", "int:1"},
+      {"\xef\xbb\xbf"
+       "a: 1\n",
+       "a", "int:1"},
       {"%YAML 1.2\n---\na: 1\n", "a", "int:1"},
       {"a: 1\r\nb: 2\r\n", "b", "int:2"},
       {"&k key: v\nother: *k\n", "other", "text:key"},
       {"a: &x foo\n*x : bar\n", "foo", "text:bar"},
       {"base: &b {x: 1}\nc:\n  <<: *b\n", "c.<<.x", "int:1"},  // no merge keys in the core schema
-      {"? [a, b]\n: c\n", nullptr, nullptr},  // keys are scalars
+      {"? [a, b]\n: c\n", nullptr, nullptr},                   // keys are scalars
       {"a: *nope\n", nullptr, nullptr},
       {"a: &a [*a]\n", nullptr, nullptr},
       {"---\n", "a", "missing"},

@@ -1,12 +1,11 @@
 // TOML through toml++. Dates and times become RFC 3339 text.
 
-#include "settings/toml.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
 #include "readers.h"
+#include "settings/toml.h"
 
 namespace settings {
 namespace {
@@ -87,13 +86,9 @@ bool nestsTooDeep(std::string_view s) {
   int dots = 0;  // since the last place where a key may start
   for (size_t i = 0; i < s.size(); ++i) {
     switch (s[i]) {
-      case '#':
-        i = std::min(s.find('\n', i), s.size()) - 1;
-        break;
+      case '#': i = std::min(s.find('\n', i), s.size()) - 1; break;
       case '"':
-      case '\'':
-        i = stringEnd(s, i) - 1;
-        break;
+      case '\'': i = stringEnd(s, i) - 1; break;
       case '.':
         if (++dots > kMaxDepth) return true;
         break;
@@ -109,9 +104,7 @@ bool nestsTooDeep(std::string_view s) {
         break;
       case '=':
       case ',':
-      case '\n':
-        dots = 0;
-        break;
+      case '\n': dots = 0; break;
       default: break;
     }
   }
