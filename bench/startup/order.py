@@ -21,8 +21,10 @@ import tempfile
 
 COMMANDS = [["load"], ["--help"]]
 # "fn=(12) name" names function 12 where it first appears; later lines give
-# only "fn=(12)". Unnamed code ("0x...") and "(below main)" are left out.
-NAMED = re.compile(r"^c?fn=\(\d+\) ([^\s()][^\s]*)$")
+# only "fn=(12)". Unnamed code ("0x...") and "(below main)" are left out. A
+# recursive call is named with its depth after a quote ("name'2"), which the
+# linker would not know: the depth is dropped.
+NAMED = re.compile(r"^c?fn=\(\d+\) ([^\s()'][^\s']*)(?:'\d+)?$")
 # A processor-specific variant: __memmove_avx_unaligned_erms, __strlen_evex.
 VARIANT = re.compile(r"^(__[a-z0-9]+?_)(?:sse2|ssse3|sse4|sse42|avx|evex|erms)")
 # Runs before anything callgrind names.
