@@ -18,6 +18,20 @@ bool asciiPair(std::string_view s, size_t first) {
   return first + 1 >= s.size() || static_cast<unsigned char>(s[first + 1]) < 0x80;
 }
 
+int boundClass(char32_t cp) {
+  return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
+}
+
+// Two code points of the class Other (letters, ideographs, most symbols)
+// always have a cluster boundary between them: no pair rule joins them, and
+// every rule that looks further back (regional indicators, emoji joined by
+// ZWJ, conjuncts linked by a virama, prepended marks) needs one of the two to
+// be of another class. Most text outside ASCII is made of such pairs.
+bool plainPair(Decoded a, Decoded b) {
+  return a.valid && b.valid && boundClass(a.cp) == UTF8PROC_BOUNDCLASS_OTHER &&
+         boundClass(b.cp) == UTF8PROC_BOUNDCLASS_OTHER;
+}
+
 }  // namespace
 
 size_t nextCluster(std::string_view s, size_t pos) {
@@ -25,16 +39,19 @@ size_t nextCluster(std::string_view s, size_t pos) {
   if (isPrintableAscii(static_cast<unsigned char>(s[pos])) && asciiPair(s, pos)) return pos + 1;
   Decoded first = decode(s, pos);
   size_t i = pos + first.len;
-  if (!first.valid) return i;
+  if (!first.valid || i >= s.size()) return i;
+  Decoded d = decode(s, i);
+  if (plainPair(first, d)) return i;
   utf8proc_int32_t state = 0;
   utf8proc_int32_t prev = static_cast<utf8proc_int32_t>(first.cp);
-  while (i < s.size()) {
-    Decoded d = decode(s, i);
+  for (;;) {
     if (!d.valid) break;
     utf8proc_int32_t cp = static_cast<utf8proc_int32_t>(d.cp);
     if (utf8proc_grapheme_break_stateful(prev, cp, &state)) break;
     prev = cp;
     i += d.len;
+    if (i >= s.size()) break;
+    d = decode(s, i);
   }
   return i;
 }
@@ -55,10 +72,6 @@ size_t prevCodePoint(std::string_view s, size_t pos) {
     }
   }
   return start;
-}
-
-int boundClass(char32_t cp) {
-  return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
 }
 
 // True when a cluster starts at `pos` whatever precedes the code point that
@@ -110,6 +123,7 @@ size_t prevCluster(std::string_view s, size_t pos) {
     return pos - 1;
   }
   size_t last = prevCodePoint(s, pos);
+  if (last == 0 || plainPair(decode(s, prevCodePoint(s, last)), decode(s, last))) return last;
   return startFrom(s, anchorAtOrBefore(s, last), last);
 }
 
@@ -119,6 +133,7 @@ size_t clusterStart(std::string_view s, size_t pos) {
       (pos == 0 || static_cast<unsigned char>(s[pos - 1]) < 0x80)) {
     return pos;
   }
+  if (pos == 0 || plainPair(decode(s, prevCodePoint(s, pos)), decode(s, pos))) return pos;
   return startFrom(s, anchorAtOrBefore(s, pos), pos);
 }
 

@@ -1,9 +1,12 @@
 #include "text/grapheme.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <string>
 #include <vector>
+
+#include "text/utf8.h"
 
 namespace {
 
@@ -16,6 +19,27 @@ std::vector<size_t> forward(const std::string& s) {
 std::vector<size_t> backward(const std::string& s) {
   std::vector<size_t> out;
   for (size_t i = s.size(); i > 0;) out.insert(out.begin(), i), i = text::prevCluster(s, i);
+  return out;
+}
+
+// The cluster ends as utf8proc finds them asking about every pair of code
+// points in turn, with no shortcut; an invalid byte is a cluster of its own.
+std::vector<size_t> everyPair(const std::string& s) {
+  std::vector<size_t> out;
+  utf8proc_int32_t state = 0;
+  text::Decoded prev{0, 0, false};
+  for (size_t i = 0; i < s.size();) {
+    text::Decoded d = text::decode(s, i);
+    bool breaks = !prev.valid || !d.valid;
+    if (breaks) state = 0;
+    if (i > 0 && (breaks || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev.cp),
+                                                             static_cast<utf8proc_int32_t>(d.cp), &state))) {
+      out.push_back(i);
+    }
+    prev = d;
+    i += d.len;
+  }
+  if (!s.empty()) out.push_back(s.size());
   return out;
 }
 
@@ -53,7 +77,8 @@ TEST(Grapheme, PrevClusterCrossesLongClustersAndRuns) {
   EXPECT_EQ(text::prevCluster(flags, flags.size() - 4), flags.size() - 12);
 }
 
-// Random texts built from pieces that join, split and pair: every boundary the
+// Random texts built from pieces that join, split and pair: the forward walk
+// finds the boundaries utf8proc finds pair by pair, and every boundary the
 // backward walk and clusterStart find is one the forward walk finds.
 TEST(Grapheme, BackwardWalksMatchForwardOnMixedText) {
   const char* pieces[] = {
@@ -65,6 +90,7 @@ TEST(Grapheme, BackwardWalksMatchForwardOnMixedText) {
       "\xE0\xA4\x95", "\xE0\xA5\x8D",          // Devanagari KA, virama
       "\xE1\x84\x80", "\xE1\x85\xA1", "\xE1\x86\xA8",  // Hangul L, V, T jamo
       "\xE4\xBD\xA0", "\xFF", "\x01",          // wide CJK, invalid byte, control
+      "\xC3\xA9", "\xEA\xB0\x80", "\xC2\xA9",  // precomposed e acute, Hangul syllable GA, copyright sign
   };
   unsigned seed = 12345;
   auto rnd = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
@@ -79,6 +105,7 @@ TEST(Grapheme, BackwardWalksMatchForwardOnMixedText) {
       s += piece;
     }
     std::vector<size_t> bounds = forward(s);
+    ASSERT_EQ(bounds, everyPair(s)) << testing::PrintToString(s);
     ASSERT_EQ(bounds, backward(s)) << testing::PrintToString(s);
     for (size_t pos : starts) {
       size_t expect = 0;
