@@ -22,39 +22,54 @@ int boundClass(char32_t cp) {
   return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
 }
 
+// A code point with its properties, looked up once for both the cluster rules
+// and the width; no properties for an invalid byte.
+struct Point {
+  Decoded d;
+  const utf8proc_property_t* prop;
+};
+
+Point pointAt(std::string_view s, size_t pos) {
+  Decoded d = decode(s, pos);
+  return {d, d.valid ? utf8proc_get_property(static_cast<utf8proc_int32_t>(d.cp)) : nullptr};
+}
+
 // Two code points of the class Other (letters, ideographs, most symbols)
 // always have a cluster boundary between them: no pair rule joins them, and
 // every rule that looks further back (regional indicators, emoji joined by
 // ZWJ, conjuncts linked by a virama, prepended marks) needs one of the two to
 // be of another class. Most text outside ASCII is made of such pairs.
-bool plainPair(Decoded a, Decoded b) {
-  return a.valid && b.valid && boundClass(a.cp) == UTF8PROC_BOUNDCLASS_OTHER &&
-         boundClass(b.cp) == UTF8PROC_BOUNDCLASS_OTHER;
-}
+bool plain(const Point& p) { return p.prop && p.prop->boundclass == UTF8PROC_BOUNDCLASS_OTHER; }
+
+// As codePointWidth, and 1 for an invalid byte, as displayWidth counts it.
+int columns(const Point& p) { return p.prop ? p.prop->charwidth : 1; }
 
 }  // namespace
 
-size_t nextCluster(std::string_view s, size_t pos) {
-  if (pos >= s.size()) return s.size();
-  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) && asciiPair(s, pos)) return pos + 1;
-  Decoded first = decode(s, pos);
-  size_t i = pos + first.len;
-  if (!first.valid || i >= s.size()) return i;
-  Decoded d = decode(s, i);
-  if (plainPair(first, d)) return i;
+ClusterSpan clusterAfter(std::string_view s, size_t pos) {
+  if (pos >= s.size()) return {s.size(), s.size(), 0};
+  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) && asciiPair(s, pos)) return {pos, pos + 1, 1};
+  Point first = pointAt(s, pos);
+  size_t end = pos + first.d.len;
+  int width = columns(first);
+  if (!first.d.valid || end >= s.size()) return {pos, end, width};
+  Point p = pointAt(s, end);
+  if (plain(first) && plain(p)) return {pos, end, width};
   utf8proc_int32_t state = 0;
-  utf8proc_int32_t prev = static_cast<utf8proc_int32_t>(first.cp);
-  for (;;) {
-    if (!d.valid) break;
-    utf8proc_int32_t cp = static_cast<utf8proc_int32_t>(d.cp);
+  utf8proc_int32_t prev = static_cast<utf8proc_int32_t>(first.d.cp);
+  while (p.d.valid) {
+    utf8proc_int32_t cp = static_cast<utf8proc_int32_t>(p.d.cp);
     if (utf8proc_grapheme_break_stateful(prev, cp, &state)) break;
     prev = cp;
-    i += d.len;
-    if (i >= s.size()) break;
-    d = decode(s, i);
+    width += columns(p);
+    end += p.d.len;
+    if (end >= s.size()) break;
+    p = pointAt(s, end);
   }
-  return i;
+  return {pos, end, width};
 }
+
+size_t nextCluster(std::string_view s, size_t pos) { return clusterAfter(s, pos).to; }
 
 namespace {
 
@@ -115,17 +130,23 @@ size_t startFrom(std::string_view s, size_t anchor, size_t pos) {
 
 }  // namespace
 
-size_t prevCluster(std::string_view s, size_t pos) {
-  if (pos == 0) return 0;
+ClusterSpan clusterBefore(std::string_view s, size_t pos) {
+  if (pos == 0) return {0, 0, 0};
   pos = std::min(pos, s.size());
   if (isPrintableAscii(static_cast<unsigned char>(s[pos - 1])) &&
       (pos == 1 || static_cast<unsigned char>(s[pos - 2]) < 0x80)) {
-    return pos - 1;
+    return {pos - 1, pos, 1};
   }
   size_t last = prevCodePoint(s, pos);
-  if (last == 0 || plainPair(decode(s, prevCodePoint(s, last)), decode(s, last))) return last;
-  return startFrom(s, anchorAtOrBefore(s, last), last);
+  Point p = pointAt(s, last);
+  if (last + p.d.len == pos) {  // else an invalid byte whose lead starts a longer sequence
+    if (last == 0 || (plain(p) && plain(pointAt(s, prevCodePoint(s, last))))) return {last, pos, columns(p)};
+  }
+  size_t from = startFrom(s, anchorAtOrBefore(s, last), last);
+  return {from, pos, displayWidth(s.substr(from, pos - from))};
 }
+
+size_t prevCluster(std::string_view s, size_t pos) { return clusterBefore(s, pos).from; }
 
 size_t clusterStart(std::string_view s, size_t pos) {
   if (pos >= s.size()) return s.size();
@@ -133,7 +154,7 @@ size_t clusterStart(std::string_view s, size_t pos) {
       (pos == 0 || static_cast<unsigned char>(s[pos - 1]) < 0x80)) {
     return pos;
   }
-  if (pos == 0 || plainPair(decode(s, prevCodePoint(s, pos)), decode(s, pos))) return pos;
+  if (pos == 0 || (plain(pointAt(s, pos)) && plain(pointAt(s, prevCodePoint(s, pos))))) return pos;
   return startFrom(s, anchorAtOrBefore(s, pos), pos);
 }
 

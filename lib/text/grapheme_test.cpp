@@ -4,6 +4,7 @@
 #include <utf8proc.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "text/utf8.h"
@@ -78,8 +79,9 @@ TEST(Grapheme, PrevClusterCrossesLongClustersAndRuns) {
 }
 
 // Random texts built from pieces that join, split and pair: the forward walk
-// finds the boundaries utf8proc finds pair by pair, and every boundary the
-// backward walk and clusterStart find is one the forward walk finds.
+// finds the boundaries utf8proc finds pair by pair, every boundary the
+// backward walk and clusterStart find is one the forward walk finds, and the
+// spans of the clusters measure as their bytes do.
 TEST(Grapheme, BackwardWalksMatchForwardOnMixedText) {
   const char* pieces[] = {
       "a", " ", "\r", "\n", "\xCC\x81",        // letter, space, CR, LF, combining acute
@@ -107,6 +109,14 @@ TEST(Grapheme, BackwardWalksMatchForwardOnMixedText) {
     std::vector<size_t> bounds = forward(s);
     ASSERT_EQ(bounds, everyPair(s)) << testing::PrintToString(s);
     ASSERT_EQ(bounds, backward(s)) << testing::PrintToString(s);
+    for (size_t k = 0, from = 0; k < bounds.size(); from = bounds[k++]) {
+      int width = text::displayWidth(s.substr(from, bounds[k] - from));
+      text::ClusterSpan after = text::clusterAfter(s, from), before = text::clusterBefore(s, bounds[k]);
+      ASSERT_EQ(std::make_tuple(after.from, after.to, after.width), std::make_tuple(from, bounds[k], width))
+          << testing::PrintToString(s) << " after " << from;
+      ASSERT_EQ(std::make_tuple(before.from, before.to, before.width), std::make_tuple(from, bounds[k], width))
+          << testing::PrintToString(s) << " before " << bounds[k];
+    }
     for (size_t pos : starts) {
       size_t expect = 0;
       for (size_t b : bounds) {

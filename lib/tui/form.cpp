@@ -17,9 +17,10 @@ namespace {
 void drawText(Screen& screen, int x, int y, std::string_view s, int begin, int end, int fg,
               int bg) {
   for (size_t i = 0; i < s.size();) {
-    size_t next = text::nextCluster(s, i);
+    text::ClusterSpan span = text::clusterAfter(s, i);
+    size_t next = span.to;
     std::string_view cluster = s.substr(i, next - i);
-    int columns = text::displayWidth(cluster);
+    int columns = span.width;
     if (x + columns > end) return;
     if (columns > 0 && x >= begin) screen.put(x, y, cluster, columns, fg, bg);
     x += columns;

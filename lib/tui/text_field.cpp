@@ -318,8 +318,9 @@ size_t TextField::startShowingCursor(int cells) const {
       before = start - 1;
       used += mask_ ? maskColumns_ : 1;
     } else {
-      before = text::prevCluster(s, start);
-      used += columnsOf({s.data() + before, start - before});
+      text::ClusterSpan cluster = text::clusterBefore(s, start);
+      before = cluster.from;
+      used += mask_ ? columnsOf({s.data() + before, start - before}) : cluster.width;
     }
     if (used > room) break;
     start = before;
@@ -353,9 +354,10 @@ void TextField::draw(Screen& screen, int x, int y, int cells, int fg, int bg) co
 int TextField::drawText(std::string_view s, Screen& screen, int x, int y, int end, int fg, int bg) const {
   for (size_t i = 0; i < s.size() && x < end;) {
     bool ascii = asciiAt(s, i);
-    size_t next = ascii ? i + 1 : text::nextCluster(s, i);
+    text::ClusterSpan span = ascii ? text::ClusterSpan{i, i + 1, 1} : text::clusterAfter(s, i);
+    size_t next = span.to;
     std::string_view cluster(s.data() + i, next - i);
-    int columns = ascii ? 1 : columnsOf(cluster);
+    int columns = span.width;
     if (x + columns > end) break;
     if (columns > 0) screen.put(x, y, cluster, columns, fg, bg);
     x += columns;
