@@ -304,12 +304,26 @@ void TextField::followCursor(int cells) {
   followed_ = {edits_, cursor_, view_, cells};
 }
 
+// The first boundary from the view start that leaves the cursor within
+// cells - 1 columns. With the cursor a few cells' worth of bytes past the view
+// start (typing along the end of the shown text), the text between them is
+// measured in one pass and clusters leave it on the left until the cursor
+// fits, mostly one. From further away the walk goes back from the cursor, so
+// that only the shown part of the text is looked at.
 size_t TextField::startShowingCursor(int cells) const {
-  // The first boundary from the view start that leaves the cursor within
-  // cells - 1 columns; found walking back from the cursor so that only the
-  // shown part of the text is looked at.
-  std::string_view s = textBefore(cursor_);
   long long room = cells - 1;
+  if (cursor_ - view_ <= 8 * static_cast<size_t>(cells) + 16) {
+    std::string_view s = range(view_, cursor_);
+    long long used = columnsOf(s);
+    size_t start = 0;
+    while (used > room && start < s.size()) {
+      text::ClusterSpan cluster = text::clusterAfter(s, start);
+      used -= mask_ ? columnsOf(s.substr(start, cluster.to - start)) : cluster.width;
+      start = cluster.to;
+    }
+    return view_ + start;
+  }
+  std::string_view s = textBefore(cursor_);
   long long used = 0;
   size_t start = cursor_;
   while (start > view_) {
