@@ -37,10 +37,10 @@ class Input {
 
 // Characters that stress clusters and widths: ASCII, a combining mark, wide
 // CJK, regional indicators, a joiner, an emoji, a prepended mark.
-const char32_t kRunes[] = {U'a', U' ', U'[', U'\\', 0xE9, 0x301, 0x4F60, 0x1F1E9, 0x1F1EA, 0x200D,
+const char32_t runes[] = {U'a', U' ', U'[', U'\\', 0xE9, 0x301, 0x4F60, 0x1F1E9, 0x1F1EA, 0x200D,
                            0x1F469, 0x600, 0xFE0F, U'*', U'b', U'f'};
 
-const tui::Key kKeys[] = {tui::Key::rune,  tui::Key::ctrl,  tui::Key::enter,    tui::Key::tab,
+const tui::Key keys[] = {tui::Key::rune,  tui::Key::ctrl,  tui::Key::enter,    tui::Key::tab,
                           tui::Key::backtab, tui::Key::escape, tui::Key::backspace, tui::Key::del,
                           tui::Key::left,  tui::Key::right, tui::Key::up,       tui::Key::down,
                           tui::Key::home,  tui::Key::end,   tui::Key::insert,   tui::Key::pageUp};
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0:
       case 1:
       case 2: {
-        tui::KeyEvent key{kKeys[in.next() % 16], kRunes[in.next() % 16], (op & 0x40) != 0};
+        tui::KeyEvent key{keys[in.next() % 16], runes[in.next() % 16], (op & 0x40) != 0};
         if (key.key == tui::Key::ctrl) key.rune = U'a' + in.next() % 26;
         form.handle(key);
         break;

@@ -6,10 +6,10 @@
 namespace {
 
 TEST(Account, UserWithoutAnEntryGetsTheLookupError) {
+  if (std::optional<std::string> why = e2e::userIdsUnavailable()) GTEST_SKIP() << *why;
   for (const char* home : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
     e2e::Run how;
     how.args = {"load"};
-    how.unprivileged = true;
     how.uid = 54321;  // in no account database
     how.env["HOME"] = home ? std::optional<std::string>(home) : std::nullopt;
     e2e::Outcome out = e2e::run(how, "");

@@ -92,7 +92,7 @@ TEST(Bootstrap, PathsThatExistAsOtherThingsAreLeftAlone) {
     // Subdirectories that cannot be searched are passed over without a message.
     e2e::TempDir home;
     ASSERT_EQ(chmod(home.path().c_str(), 0755), 0);
-    makeDirectory(home / ".pellorin", 0700);
+    makeDirectory(home / ".pellorin", 0600);
     e2e::Outcome o = load(home.path(), true);
     EXPECT_EQ(o.out, "load called\n");
     EXPECT_EQ(o.status, 0);
@@ -145,7 +145,7 @@ TEST(Bootstrap, SettingsDoNotMoveTheTree) {
 
 TEST(Bootstrap, HomeThatCannotBeWritten) {
   e2e::TempDir base;
-  ASSERT_EQ(chmod(base.path().c_str(), 0755), 0);  // searchable, but owned by another user
+  ASSERT_EQ(chmod(base.path().c_str(), 0555), 0);  // searchable, not writable
   const struct {
     std::string home;
     std::string failed;  // the directory named in the message
@@ -166,6 +166,7 @@ TEST(Bootstrap, HomeThatCannotBeWritten) {
 }
 
 TEST(Bootstrap, WithoutHomeTheAccountEntryIsUsed) {
+  if (std::optional<std::string> why = e2e::userIdsUnavailable()) GTEST_SKIP() << *why;
   // uid 65534 has an account home that does not exist in a directory it cannot write.
   const passwd* account = getpwuid(65534);
   ASSERT_NE(account, nullptr);
@@ -173,7 +174,11 @@ TEST(Bootstrap, WithoutHomeTheAccountEntryIsUsed) {
   ASSERT_FALSE(e2e::exists(accountHome)) << accountHome;
   for (std::optional<std::string> value :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
-    e2e::Outcome o = load("", true, {{"HOME", value}});
+    e2e::Run how;
+    how.args = {"load"};
+    how.env = {{"HOME", value}};
+    how.uid = 65534;
+    e2e::Outcome o = e2e::run(how, "");
     EXPECT_EQ(o.out, cannotWrite + "mkdir " + accountHome + ": permission denied\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, 1);

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# Checks the bash completion script: sources it, fills COMP_WORDS for a table
-# of command lines and compares COMPREPLY.
+# Checks a completion script for bash, zsh or fish: completes a table of
+# command lines in that shell and compares the candidates offered.
 #
-#   tests/completion_test.sh COMPLETION_SCRIPT [PELLORIN_BINARY]
+#   tests/completion_test.sh SHELL COMPLETION_SCRIPT [PELLORIN_BINARY]
 #
 # With the binary, also checks that the script offers exactly the commands and
 # options that the program's own help screens list.
 set -uo pipefail
 
-script=${1:?usage: completion_test.sh COMPLETION_SCRIPT [PELLORIN_BINARY]}
-binary=${2:-}
+usage="usage: completion_test.sh bash|zsh|fish COMPLETION_SCRIPT [PELLORIN_BINARY]"
+shell=${1:?$usage}
+script=${2:?$usage}
+binary=${3:-}
 script=$(cd "$(dirname "$script")" && pwd)/$(basename "$script")
 [[ -n $binary ]] && binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
-
-# shellcheck source=/dev/null
-source "$script"
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 passed=0
 failed=0
@@ -28,28 +28,82 @@ check() {  # check NAME EXPECTED ACTUAL
     fi
 }
 
-# Runs the completion function for LINE and prints COMPREPLY sorted, joined by
-# "|". The words of LINE are split at spaces; a trailing space starts an empty
-# word. Write "--config=x" as "--config = x", as readline splits it.
-complete_line() {
-    local line=$1
-    read -r -a COMP_WORDS <<<"$line"
-    [[ $line == *" " ]] && COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMP_LINE=$line
-    COMP_POINT=${#line}
-    COMPREPLY=()
-    _pellorin pellorin "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    local IFS='|'
-    local sorted
-    mapfile -t sorted < <(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | sed '/^$/d')
-    printf '%s' "${sorted[*]}"
+# LINE as zsh and fish split it: "--config = x" is one word, "--config=x".
+config_as_one_word() {
+    local line=${1// = /=}
+    printf '%s' "${line/% =/=}"
 }
 
-check registered "complete -F _pellorin pellorin" "$(complete -p pellorin)"
+# Prints the candidates offered for LINE (completed at its end) sorted and
+# joined by "|". The words of LINE are split at spaces; a trailing space starts
+# an empty word. Write "--config=x" as "--config = x", as readline splits it
+# for bash; the other shells get "--config=x" and offer what follows the "=".
+complete_line() {
+    local line=$1
+    [[ $shell != bash ]] && line=$(config_as_one_word "$line")
+    local words
+    read -r -a words <<<"$line"
+    [[ $line == *" " ]] && words+=("")
+    {
+        case $shell in
+            bash) bash_candidates "${words[@]}" ;;
+            zsh) printf '%s' "${zsh_result[$line]-(not completed)}" ;;
+            fish) fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$script" "$line" |
+                cut -f1 | sed -e 's|^--config=||' -e 's|/$||' ;;
+        esac
+    } | LC_ALL=C sort | sed '/^$/d' | paste -sd'|'
+}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bash_candidates() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="$*"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _pellorin pellorin "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}"
+}
+
+work=$(mktemp -d)     # the files a completion may offer
+scratch=$(mktemp -d)  # and this script's own
+trap 'rm -rf "$work" "$scratch"' EXIT
+
+# The candidates real zsh offers (tests/completion_zsh.zsh), computed for every
+# line at once: one zsh session is much quicker than one per line.
+declare -A zsh_result
+zsh_complete_all() {  # zsh_complete_all LINE...
+    printf '%s\n' "$@" >"$scratch/zsh-lines"
+    zsh -f "$tests/completion_zsh.zsh" "$(dirname "$script")" \
+        "$scratch/zsh-lines" "$scratch/zsh-out" || exit 1
+    local line candidates= i=0 lines=("$@")
+    while IFS= read -r line; do
+        if [[ $line == @@END@@ ]]; then
+            zsh_result[${lines[i]}]=$candidates
+            candidates=
+            ((i++))
+        else
+            candidates+=$line$'\n'
+        fi
+    done <"$scratch/zsh-out"
+}
+
+case $shell in
+    bash)
+        # shellcheck source=/dev/null
+        source "$script"
+        check registered "complete -F _pellorin pellorin" "$(complete -p pellorin)"
+        ;;
+    zsh)
+        # The completion system finds the function by its file name.
+        check "file name" "_pellorin" "$(basename "$script")"
+        ;;
+    fish) ;;
+    *)
+        echo "$usage" >&2
+        exit 2
+        ;;
+esac
+
 cd "$work" || exit 1
 touch a.toml b.yaml "my conf.json"
 mkdir sub
@@ -86,6 +140,13 @@ cases=(
     "pellorin add --config =|a.toml|b.yaml|my conf.json|sub"
     "pellorin --config nothing-here|"
 )
+help_lines=("pellorin " "pellorin -" "pellorin add -" "pellorin load -" "pellorin help -")
+if [[ $shell == zsh ]]; then
+    all=()
+    for c in "${cases[@]}"; do all+=("$(config_as_one_word "${c%%|*}")"); done
+    zsh_complete_all "${all[@]}" "${help_lines[@]}"
+fi
+
 for c in "${cases[@]}"; do
     line=${c%%|*}
     expected=${c#*|}

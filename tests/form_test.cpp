@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Env = std::map<std::string, std::string>;
 
-const std::string kScreen80x24 =
+const std::string screen80x24 =
     "╔define database═══════════════════════════════════════════════════════════════╗\n"
     "║                                                                              ║\n"
     "║ hostname                                                                     ║\n"
@@ -251,7 +251,7 @@ bool noHostFiles(const FormPane& pane) {
 TEST(Form, DrawsTheWholeFormAt80x24WithTheFocusOnHostname) {
   FormPane pane;
   ASSERT_TRUE(pane.waitForForm()) << pane.screen();
-  ASSERT_TRUE(eventually([&] { return pane.screen() == kScreen80x24; })) << pane.screen();
+  ASSERT_TRUE(eventually([&] { return pane.screen() == screen80x24; })) << pane.screen();
   EXPECT_EQ(pane.display("#{alternate_on} #{cursor_flag} #{cursor_x},#{cursor_y}"), "1 1 15,2");
 
   // The colours: yellow title and labels, white frame, gray inside, blue fields.
@@ -273,7 +273,7 @@ TEST(Form, UnInstalledUtf8LocalesStillDrawTheFrame) {
     SCOPED_TRACE(env.begin()->first + "=" + env.begin()->second);
     FormPane pane(env);
     ASSERT_TRUE(pane.waitForForm()) << pane.screen();
-    EXPECT_TRUE(eventually([&] { return pane.screen() == kScreen80x24; })) << pane.screen();
+    EXPECT_TRUE(eventually([&] { return pane.screen() == screen80x24; })) << pane.screen();
     pane.keys({"C-c"});
     EXPECT_EQ(pane.status(), 130);
   }
@@ -454,7 +454,7 @@ TEST(Form, StartErrorsDrawNothing) {
 TEST(Form, EightColourTerminalGetsTheNearestColours) {
   FormPane pane(Env{{"TERM", "screen"}});
   ASSERT_TRUE(pane.waitForForm()) << pane.screen();
-  ASSERT_TRUE(eventually([&] { return pane.screen() == kScreen80x24; })) << pane.screen();
+  ASSERT_TRUE(eventually([&] { return pane.screen() == screen80x24; })) << pane.screen();
   std::vector<std::string> rows = pane.colorRows();
   ASSERT_GE(rows.size(), 11u);
   // Bright colours become their dark twins, in bold when they are the foreground.

@@ -1,7 +1,6 @@
 #include "harness.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -68,54 +67,113 @@ void drain(int fd, std::string& into, bool& open) {
   }
 }
 
-int dropPrivileges(unsigned id) {
-  return setgroups(0, nullptr) || setresgid(id, id, id) || setresuid(id, id, id);
+bool isRoot() { return geteuid() == 0; }
+
+// The reason a step failed: "what: error text".
+std::string failure(const std::string& what, int error) {
+  return what + ": " + std::strerror(error);
 }
 
-struct Exec;
-[[noreturn]] void execChild(const Run& how, Exec& exec);
+// The user the child becomes, as Run::uid and Run::unprivileged ask.
+std::string becomeUser(const Run& how) {
+  if (how.uid) return becomeUserId(*how.uid);
+  if (how.unprivileged) return becomeUnprivileged();
+  return "";
+}
 
-// The argument and environment vectors of one execve, kept alive together.
+// A copy of the binary in a directory every user can search, for runs as
+// another user: the build directory may lie in a private one.
+const std::string& reachableBinary() {
+  static const TempDir dir;
+  static const std::string path = [] {
+    const std::string copy = dir / "pellorin";
+    if (chmod(dir.path().c_str(), 0755) != 0)
+      throw std::runtime_error(failure("chmod " + dir.path(), errno));
+    std::filesystem::copy_file(PELLORIN_BINARY, copy);
+    if (chmod(copy.c_str(), 0755) != 0) throw std::runtime_error(failure("chmod " + copy, errno));
+    return copy;
+  }();
+  return path;
+}
+
+[[noreturn]] void reportAndExit(int report, const std::string& why) {
+  (void)!write(report, why.data(), why.size());
+  _exit(127);
+}
+
+// The argument and environment vectors of one execve, kept alive together,
+// and the end of a pipe on which the child reports a failure before execve.
 struct Exec {
   Exec(const Run& how, const std::string& home) : envStrings(environment(how, home)) {
+    bool otherUser = how.uid || (how.unprivileged && isRoot());
+    program = otherUser && how.program == PELLORIN_BINARY ? reachableBinary() : how.program;
     argStrings.insert(argStrings.end(), how.args.begin(), how.args.end());
     for (auto& s : argStrings) argv.push_back(s.data());
     argv.push_back(nullptr);
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
+    if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error(failure("pipe", errno));
   }
+  ~Exec() {
+    for (int fd : report) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  Exec(const Exec&) = delete;
+  Exec& operator=(const Exec&) = delete;
+
+  // In the parent, after fork: waits until the child has reached execve or
+  // failed before it. On a failure, reaps the child and throws its reason.
+  void awaitStart(pid_t pid) {
+    close(report[1]);
+    report[1] = -1;
+    std::string why;
+    bool open = true;
+    while (open) drain(report[0], why, open);
+    if (why.empty()) return;
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    throw std::runtime_error("the child for " + program + " could not start: " + why);
+  }
+
+  std::string program;
   std::vector<std::string> argStrings{"pellorin"};
   std::vector<std::string> envStrings;
   std::vector<char*> argv;
   std::vector<char*> envp;
+  int report[2] = {-1, -1};
 };
 
-// In the child: the working directory, limits and user the run asks for, then the program.
-void execChild(const Run& how, Exec& exec) {
-  if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
+// In the child: the working directory, limits and user the run asks for,
+// then the program. A step that fails is reported to the parent.
+[[noreturn]] void execChild(const Run& how, Exec& exec) {
+  const int report = exec.report[1];
+  if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0)
+    reportAndExit(report, failure("chdir " + how.cwd, errno));
   if (how.fileSizeLimit) {
     rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
-    setrlimit(RLIMIT_FSIZE, &lim);
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+      reportAndExit(report, failure("setrlimit(RLIMIT_FSIZE)", errno));
     // The default action, whatever the test runner had: the program under
     // test must ignore the signal itself.
     signal(SIGXFSZ, SIG_DFL);
   }
-  if (how.unprivileged && dropPrivileges(how.uid) != 0) _exit(125);
-  execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
-  _exit(127);
+  if (std::string why = becomeUser(how); !why.empty()) reportAndExit(report, why);
+  execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
+  reportAndExit(report, failure("execve " + exec.program, errno));
 }
 
 }  // namespace
 
 Outcome run(const Run& how, const std::string& home) {
+  Exec exec(how, home);
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
-    throw std::runtime_error("pipe failed");
+    throw std::runtime_error(failure("pipe", errno));
   }
-  Exec exec(how, home);
 
   pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid < 0) throw std::runtime_error(failure("fork", errno));
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
@@ -126,6 +184,14 @@ Outcome run(const Run& how, const std::string& home) {
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  try {
+    exec.awaitStart(pid);
+  } catch (...) {
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    throw;
+  }
   signal(SIGPIPE, SIG_IGN);
   if (!how.input.empty()) {
     (void)!write(in[1], how.input.data(), how.input.size());
@@ -163,9 +229,15 @@ PtyProcess::PtyProcess(const Run& how, const std::string& home, int columns, int
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ < 0) throw std::runtime_error(failure("forkpty", errno));
   if (pid_ == 0) {
     execChild(how, exec);
+  }
+  try {
+    exec.awaitStart(pid_);
+  } catch (...) {
+    close(master_);
+    throw;
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "identity.h"  // userIdsUnavailable() for Run::uid, and the same changes of user for forks
+
 namespace e2e {
 
 // A temporary directory, removed with everything below it when destroyed.
@@ -33,9 +35,16 @@ struct Run {
   std::map<std::string, std::optional<std::string>> env;  // on top of the base; nullopt unsets
   std::string input;                                      // standard input
   std::string cwd;                                        // working directory; empty: unchanged
-  bool unprivileged = false;                              // run as user and group `uid`
-  unsigned uid = 65534;
-  std::optional<rlim_t> fileSizeLimit;                    // RLIMIT_FSIZE in bytes
+  // A user without privilege over the files the test made. As root: user and
+  // group 65534, running a copy of the binary that every user can reach. As
+  // anyone else: the test's own user, whom permission bits already deny (so a
+  // case denies the owner as well as others).
+  bool unprivileged = false;
+  // Exactly this user and group id, for a case about the id itself. As root by
+  // setresuid; otherwise in a user namespace that maps the test's user to it.
+  // Skip on userIdsUnavailable() first.
+  std::optional<unsigned> uid;
+  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
   std::string program = PELLORIN_BINARY;
   int timeoutSeconds = 30;
 };
@@ -47,13 +56,16 @@ struct Outcome {
 };
 
 // The base environment: PATH, TZ=UTC, LANG=C.UTF-8, HOME=home (when not
-// empty). Run::env is applied on top.
+// empty). Run::env is applied on top. A child that cannot be set up as `how`
+// asks (working directory, limits, user, the program itself) is not a result:
+// it throws std::runtime_error with the reason, which fails the test.
 Outcome run(const Run& how, const std::string& home);
 
 // A process running on its own pseudo-terminal, as a user at a terminal would
 // run it: the terminal is its controlling terminal and its standard streams.
 class PtyProcess {
  public:
+  // Throws as run() does when the child cannot be set up.
   PtyProcess(const Run& how, const std::string& home, int columns = 80, int rows = 24);
   ~PtyProcess();  // kills the process if it still runs
   PtyProcess(const PtyProcess&) = delete;
@@ -96,7 +108,7 @@ class Umask {
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
-bool exists(const std::string& path);  // lstat succeeds
+bool exists(const std::string& path);      // lstat succeeds
 unsigned modeOf(const std::string& path);  // permission bits, or ~0u
 
 }  // namespace e2e

@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string kFormReady = "define database";
+const std::string formReady = "define database";
 
 e2e::Run commandRun(const std::string& word) {
   e2e::Run run;
@@ -67,7 +67,7 @@ std::vector<std::string> entries(const std::string& dir) {
 std::vector<std::unique_ptr<e2e::PtyProcess>> startForms(int n, const e2e::TempDir& home) {
   std::vector<std::unique_ptr<e2e::PtyProcess>> forms;
   for (int i = 0; i < n; ++i) forms.push_back(std::make_unique<e2e::PtyProcess>(addRun(), home.path()));
-  for (auto& f : forms) EXPECT_TRUE(f->waitFor(kFormReady)) << f->output();
+  for (auto& f : forms) EXPECT_TRUE(f->waitFor(formReady)) << f->output();
   return forms;
 }
 
@@ -113,7 +113,7 @@ TEST(Reliability, KilledWhileSavingLeavesNoPartialHostFile) {
   for (int round = 0; round < 15; ++round) {
     e2e::TempDir home;
     e2e::PtyProcess form(addRun(), home.path());
-    ASSERT_TRUE(form.waitFor(kFormReady));
+    ASSERT_TRUE(form.waitFor(formReady));
     form.send(fillAndSave("orders-db"));
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
     kill(form.pid(), SIGKILL);
@@ -155,7 +155,7 @@ TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
   add.fileSizeLimit = 32;
   {
     e2e::PtyProcess form(add, home.path());
-    ASSERT_TRUE(form.waitFor(kFormReady));
+    ASSERT_TRUE(form.waitFor(formReady));
     form.send(fillAndSave("orders-db"));
     EXPECT_EQ(form.wait(), 1);
     EXPECT_NE(form.output().find("write " + home.path() + "/.pellorin/hosts/orders-db: file too large"),
@@ -166,7 +166,7 @@ TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
 
   // Without the limit the same name saves.
   e2e::PtyProcess retry(addRun(), home.path());
-  ASSERT_TRUE(retry.waitFor(kFormReady));
+  ASSERT_TRUE(retry.waitFor(formReady));
   retry.send(fillAndSave("orders-db"));
   EXPECT_EQ(retry.wait(), 0) << retry.output();
   EXPECT_EQ(e2e::readFile(home / ".pellorin/hosts/orders-db"), hostFile("orders-db"));
@@ -177,7 +177,7 @@ TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
   e2e::writeFile(home / ".pellorin/logs/log", log);
   add.fileSizeLimit = 1024;
   e2e::PtyProcess logged(add, home.path());
-  ASSERT_TRUE(logged.waitFor(kFormReady));
+  ASSERT_TRUE(logged.waitFor(formReady));
   logged.send(fillAndSave("sales-db"));
   EXPECT_EQ(logged.wait(), 0) << logged.output();
   EXPECT_NE(logged.output().find("Failed to write to log, write " + home.path() +
@@ -274,7 +274,7 @@ TEST(Reliability, SavingWorksWhereHardLinksAreRefused) {
     }
     e2e::Umask mask(022);
     e2e::PtyProcess form(addWithoutHardLinks(strace), home.path());
-    ASSERT_TRUE(form.waitFor(kFormReady)) << form.output();
+    ASSERT_TRUE(form.waitFor(formReady)) << form.output();
     form.send(fillAndSave("orders-db"));
     EXPECT_EQ(form.wait(20000), 0) << form.output();
     EXPECT_EQ(entries(home / ".pellorin/hosts"), std::vector<std::string>{"orders-db"});
@@ -285,7 +285,7 @@ TEST(Reliability, SavingWorksWhereHardLinksAreRefused) {
 
     // Still exclusive: the same name again is a duplicate.
     e2e::PtyProcess again(addWithoutHardLinks(strace), home.path());
-    ASSERT_TRUE(again.waitFor(kFormReady));
+    ASSERT_TRUE(again.waitFor(formReady));
     again.send(fillAndSave("orders-db"));
     EXPECT_EQ(again.wait(20000), 1) << again.output();
     EXPECT_EQ(e2e::readFile(home / ".pellorin/hosts/orders-db"), hostFile("orders-db"));
@@ -308,7 +308,7 @@ TEST(Reliability, KilledSavesWithoutUnnamedFilesLeaveNoSecretAndNoBlockedName) {
     std::filesystem::remove_all(hosts, ec);
     std::filesystem::remove_all(config, ec);
     e2e::PtyProcess form(addRun(), home.path());
-    ASSERT_TRUE(form.waitFor(kFormReady)) << form.output();
+    ASSERT_TRUE(form.waitFor(formReady)) << form.output();
     form.send(fillAndSave("orders-db"));
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
     kill(form.pid(), SIGKILL);
@@ -325,7 +325,7 @@ TEST(Reliability, KilledSavesWithoutUnnamedFilesLeaveNoSecretAndNoBlockedName) {
     }
     bool saved = e2e::exists(hosts + "/orders-db") && !e2e::readFile(hosts + "/orders-db").empty();
     e2e::PtyProcess next(addRun(), home.path());
-    ASSERT_TRUE(next.waitFor(kFormReady)) << next.output();
+    ASSERT_TRUE(next.waitFor(formReady)) << next.output();
     next.send(fillAndSave("orders-db"));
     EXPECT_EQ(next.wait(20000), saved ? 1 : 0) << next.output();
     EXPECT_EQ(entries(hosts), std::vector<std::string>{"orders-db"});

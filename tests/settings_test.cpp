@@ -110,9 +110,9 @@ TEST(Settings, ConfigTomlIsCompleteOrAbsent) {
   e2e::Outcome r = e2e::run(how, home);
   EXPECT_EQ(r.out, "load called\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(std::distance(fs::directory_iterator(home + "/.pellorin/config"),
-                          fs::directory_iterator()),
-            0);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(home + "/.pellorin/config"), fs::directory_iterator()),
+      0);
 }
 
 TEST(Settings, ConfigTomlInTheWayIsPassedOverSilently) {
@@ -228,11 +228,7 @@ TEST(Settings, NamedConfigFileThatCannotBeUsedEndsTheRun) {
   e2e::writeFile(tmp / "broken.json", "{\"loglevel\": \n\"info\"");
   e2e::writeFile(tmp / "plain.xml", "<x/>");
   e2e::writeFile(tmp / "secret.toml", "a = 1\n");
-  ASSERT_EQ(chmod((tmp / "secret.toml").c_str(), 0600), 0);
-  ASSERT_EQ(chown((tmp / "home").c_str(), 65534, 65534), 0);
-  for (const char* sub : {"", "/config", "/logs", "/hosts"}) {
-    ASSERT_EQ(chown((home + "/.pellorin" + sub).c_str(), 65534, 65534), 0);
-  }
+  ASSERT_EQ(chmod((tmp / "secret.toml").c_str(), 0), 0);  // denied to its owner too
   struct {
     std::string file;
     std::string reason;  // the start of the text after the path

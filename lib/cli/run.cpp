@@ -60,25 +60,14 @@ sys::Status run(Command& root, const std::vector<std::string>& args, Streams str
 
 namespace {
 
-// The C library hands the process arguments to every .init_array entry; they
-// are kept here so the run needs nothing passed down from main.
-int savedArgc = 0;
-char** savedArgv = nullptr;
-
-void saveArguments(int argc, char** argv, char**) {
-  savedArgc = argc;
-  savedArgv = argv;
-}
-
-[[gnu::section(".init_array"), gnu::used]] void (*const saveArgumentsEntry)(int, char**,
-                                                                            char**) = saveArguments;
+std::vector<std::string> savedArguments;
 
 }  // namespace
 
-std::vector<std::string> processArguments() {
-  std::vector<std::string> out;
-  for (int i = 1; i < savedArgc; ++i) out.emplace_back(savedArgv[i]);
-  return out;
+void setProcessArguments(int argc, const char* const* argv) {
+  savedArguments.assign(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 }
+
+const std::vector<std::string>& processArguments() { return savedArguments; }
 
 }  // namespace cli

@@ -24,7 +24,11 @@ struct Streams {
 // is reported on `streams.err` and returned; nothing else is an error.
 sys::Status run(Command& root, const std::vector<std::string>& args, Streams streams = {});
 
-// The words the process was started with, after the program's own name.
-std::vector<std::string> processArguments();
+// Keeps the words the process was started with, after the program's own
+// name (argv[0]), for processArguments(). main hands them over first.
+void setProcessArguments(int argc, const char* const* argv);
+
+// The words kept by setProcessArguments; empty before it.
+const std::vector<std::string>& processArguments();
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "settings/readers.h"
 
@@ -16,8 +17,11 @@ const Format kFormats[] = {Format::json, Format::toml,   Format::yaml, Format::p
 const char* kFixtures[] = {"good.json", "good.toml", "good.yaml", "good.properties",
                            "good.hcl",  "good.env",  "good.ini"};
 
+// The whole content of a fixture file; a file that cannot be read fails the test.
 std::string fixture(const std::string& name) {
-  std::ifstream f(std::string(SETTINGS_FIXTURES) + "/" + name, std::ios::binary);
+  const std::string path = std::string(SETTINGS_FIXTURES) + "/" + name;
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read the fixture " + path);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();

@@ -4,12 +4,16 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace settings {
 namespace {
 
+// The whole content of a fixture file; a file that cannot be read fails the test.
 std::string fixture(const std::string& name) {
-  std::ifstream f(std::string(SETTINGS_FIXTURES) + "/" + name, std::ios::binary);
+  const std::string path = std::string(SETTINGS_FIXTURES) + "/" + name;
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read the fixture " + path);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();

@@ -185,10 +185,10 @@ TEST_F(FsTest, InPlaceFileIsExclusiveCompleteOrAbsent) {
 }
 
 TEST_F(FsTest, EmptyLeftoverIsRemovedOnlyWhenNoWriterHoldsIt) {
-  std::ofstream(dir + "/empty");
-  std::ofstream(dir + "/held");
+  std::ofstream(dir + "/empty") << "";
+  std::ofstream(dir + "/held") << "";
   std::ofstream(dir + "/full") << "{}";
-  std::ofstream(dir + "/empty-target");
+  std::ofstream(dir + "/empty-target") << "";
   ASSERT_EQ(symlink((dir + "/empty-target").c_str(), (dir + "/link").c_str()), 0);
   ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);

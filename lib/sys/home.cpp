@@ -1,14 +1,13 @@
 #include "home.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -32,11 +31,24 @@ std::string trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
-// Runs `argv` (found on PATH) and returns what it wrote on standard output.
-// A failure to start it or a failing status is an error naming the command.
-Result<std::string> output(const std::vector<std::string>& args) {
-  std::string name;
-  for (const std::string& a : args) name += (name.empty() ? "" : " ") + a;
+// How a program run by `run` ended, and what it wrote on standard output.
+struct Finished {
+  std::string out;
+  int exitStatus = 0;  // when `signal` is 0
+  int signal = 0;      // the signal that ended it, or 0
+  bool succeeded() const { return signal == 0 && exitStatus == 0; }
+};
+
+// The words of a command line, joined by spaces, as error texts name it.
+std::string commandLine(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+  return line;
+}
+
+// Runs `args` (the program found on PATH) to its end. Only a failure to start
+// it is an error; how it ended is in the result.
+Result<Finished> run(const std::vector<std::string>& args) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return Error{"pipe: " + errnoText(errno), errno};
   Fd readEnd(fds[0]);
@@ -53,12 +65,12 @@ Result<std::string> output(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   writeEnd.reset();  // the child's copy is the only writer left
   if (err != 0) return Error{"exec: \"" + args[0] + "\": " + errnoText(err), err};
-  std::string out;
+  Finished done;
   char buf[4096];
   for (;;) {
     ssize_t n = read(readEnd.get(), buf, sizeof buf);
     if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
+      done.out.append(buf, static_cast<size_t>(n));
     } else if (n == 0 || errno != EINTR) {
       break;
     }
@@ -67,24 +79,37 @@ Result<std::string> output(const std::vector<std::string>& args) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFSIGNALED(status)) return Error{name + ": signal: " + strsignal(WTERMSIG(status))};
-  if (WEXITSTATUS(status) != 0) return Error{name + ": exit status " + std::to_string(WEXITSTATUS(status))};
-  return out;
+  if (WIFSIGNALED(status)) {
+    done.signal = WTERMSIG(status);
+  } else {
+    done.exitStatus = WEXITSTATUS(status);
+  }
+  return done;
 }
+
+// The error for a program that did not end with status 0.
+Error unsuccessful(const std::vector<std::string>& args, const Finished& done) {
+  if (done.signal != 0) return Error{commandLine(args) + ": signal: " + strsignal(done.signal)};
+  return Error{commandLine(args) + ": exit status " + std::to_string(done.exitStatus)};
+}
+
+// getent's exit status when the database has no such entry.
+constexpr int getentNotFound = 2;
 
 // The account entry of the real user id as one passwd line
 // (name:password:uid:gid:comment:home:shell). The lookup runs in a separate
 // program, so that the system's account modules never load into this
 // process, which may be linked statically.
 Result<std::string> accountEntry() {
-  std::string uid = std::to_string(getuid());
-  Result<std::string> entry = output({"getent", "passwd", uid});
-  if (!entry) {
-    // getent's status 2: the database has no such entry.
-    if (entry.error().text.ends_with(": exit status 2")) return Error{"user: unknown userid " + uid};
-    return entry.error();
+  const std::string uid = std::to_string(getuid());
+  const std::vector<std::string> args = {"getent", "passwd", uid};
+  Result<Finished> done = run(args);
+  if (!done) return done.error();
+  if (done->signal == 0 && done->exitStatus == getentNotFound) {
+    return Error{"user: unknown userid " + uid};
   }
-  return entry;
+  if (!done->succeeded()) return unsuccessful(args, *done);
+  return done->out;
 }
 
 // The sixth ":"-separated field of a non-blank entry with at least six fields.
@@ -104,9 +129,11 @@ std::optional<std::string> homeField(const std::string& entry) {
 }
 
 Result<std::string> homeFromShell() {
-  Result<std::string> out = output({"sh", "-c", "cd && pwd"});
-  if (!out) return out.error();
-  std::string home = trim(*out);
+  const std::vector<std::string> args = {"sh", "-c", "cd && pwd"};
+  Result<Finished> done = run(args);
+  if (!done) return done.error();
+  if (!done->succeeded()) return unsuccessful(args, *done);
+  std::string home = trim(done->out);
   if (home.empty()) return Error{"blank output when reading home directory"};
   return home;
 }

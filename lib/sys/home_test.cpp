@@ -1,13 +1,16 @@
 #include "sys/home.h"
 
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
+
+#include "identity.h"
 
 namespace {
 
@@ -44,10 +47,10 @@ TEST(Home, EmptyOrUnsetHomeFallsBackToTheAccountEntry) {
 }
 
 TEST(Home, UnknownUserIdFailsWithoutTryingTheShell) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root to take an unassigned user id";
+  if (std::optional<std::string> why = e2e::userIdsUnavailable()) GTEST_SKIP() << *why;
   EXPECT_TRUE(inChild([] {
     unsetenv("HOME");
-    if (setresuid(54321, 54321, 54321) != 0) return false;
+    if (!e2e::becomeUserId(54321).empty()) return false;
     sys::forgetHomeDirectory();
     auto home = sys::homeDirectory();
     return !home.ok() && home.error().text == "user: unknown userid 54321";

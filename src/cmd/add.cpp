@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "cmd/form.h"
+#include "cmd/prompts.h"
 #include "cmd/root.h"
 
 namespace cmd {

@@ -1,3 +1,5 @@
+#include "cmd/config.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,19 +37,16 @@ void setDefaults(settings::Registry& reg, const std::string& home) {
 
 void initConfig() {
   directoryInit();
-  sys::Result<std::string> home = sys::homeDirectory();
-  if (!home) {
-    cli::printLine(text::visibleControls(home.error().text));
-    std::exit(1);
-  }
+  // directoryInit ended the run unless the lookup succeeded, which it remembers.
+  const std::string home = *sys::homeDirectory();
   settings::Registry& reg = settings::global();
   reg.setOutput(cli::print);
-  const std::string configDir = *home + "/" + configHome + "/" + configDirectory;
+  const std::string configDir = home + "/" + configHome + "/" + configDirectory;
   if (cfgFile.empty()) {
     reg.addConfigPath(configDir + "/");
     reg.setConfigName(".config");
   }
-  setDefaults(reg, *home);
+  setDefaults(reg, home);
   reg.automaticEnv();
   // A file that exists already, or any other failure, leaves the run as it is.
   (void)reg.writeNewFile(configDir + "/config.toml");

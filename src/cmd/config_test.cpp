@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "cmd/config.h"
 #include "cmd/root.h"
 #include "settings/registry.h"
 #include "sys/home.h"
@@ -25,13 +26,13 @@ struct Case {
   const char* want;   // "loglevel,logfile"
 };
 
-const char* const kKeys[] = {"CONFIGHOME",      "HOSTSDIRECTORY", "LOGSDIRECTORY",
+const char* const settingKeys[] = {"CONFIGHOME",      "HOSTSDIRECTORY", "LOGSDIRECTORY",
                              "CONFIGDIRECTORY", "LOGLEVEL",       "LOGFILE"};
 
 // Runs in the child: initConfig, then the reads on standard error.
 void readAfterInit(const std::string& home, const Case& c) {
   setenv("HOME", home.c_str(), 1);
-  for (const char* k : kKeys) unsetenv(k);
+  for (const char* k : settingKeys) unsetenv(k);
   for (const auto& [k, v] : c.env) setenv(k.c_str(), v.c_str(), 1);
   sys::forgetHomeDirectory();
   if (*c.named) cmd::cfgFile = home + "/.pellorin/config/" + c.named;

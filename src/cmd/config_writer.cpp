@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/output.h"
-#include "cmd/add.h"
+#include "cmd/config_writer.h"
 #include "logger/logger.h"
 #include "settings/registry.h"
 #include "sys/errors.h"

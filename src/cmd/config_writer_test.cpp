@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/add.h"
+#include "cmd/config_writer.h"
 #include "harness.h"
 #include "settings/registry.h"
 
@@ -125,9 +125,11 @@ Child startWriter(const Sandbox& box, const std::vector<std::string>& form, cons
     setrlimit(RLIMIT_FSIZE, &lim);
     signal(SIGXFSZ, SIG_IGN);
   }
-  if (opt.unprivileged &&
-      (setgroups(0, nullptr) || setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534))) {
-    _exit(125);
+  if (opt.unprivileged) {
+    if (std::string why = e2e::becomeUnprivileged(); !why.empty()) {
+      std::fprintf(stderr, "cannot drop privileges: %s\n", why.c_str());
+      _exit(125);
+    }
   }
   if (opt.gate >= 0) {
     close(opt.gateWriter);
@@ -311,7 +313,7 @@ std::vector<Case> outcomeCases() {
        {"db1", "sales", "ann", pw},
        Ends::cannotCreate,
        {},
-       nullptr,
+       [](const Sandbox& b) { fs::permissions(b.hosts, fs::perms(0555)); },
        nullptr,
        true},
   };

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cmd/add.h"
+#include "cmd/config_writer.h"
+#include "cmd/form.h"
 #include "term/app.h"
 #include "tui/form.h"
 #include "tui/wipe.h"

@@ -1,3 +1,5 @@
+#include "cmd/load.h"
+
 #include "cli/output.h"
 #include "cmd/root.h"
 

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/add.h"
+#include "cmd/config_writer.h"
+#include "cmd/prompts.h"
 #include "prompt/escape_sequences.h"
 #include "prompt/line_terminal.h"
 #include "text/utf8.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cmd/add.h"
+#include "cmd/prompts.h"
 
 namespace {
 

@@ -4,6 +4,9 @@
 
 #include "cli/output.h"
 #include "cli/run.h"
+#include "cmd/add.h"
+#include "cmd/config.h"
+#include "cmd/load.h"
 #include "sys/fs.h"
 #include "sys/home.h"
 #include "text/visible.h"

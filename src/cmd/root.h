@@ -1,5 +1,4 @@
-// The root command, the entry point, the configuration initializer and the
-// directory bootstrap.
+// The root command, the entry point, the options and the directory bootstrap.
 #pragma once
 
 #include <string>
@@ -8,10 +7,8 @@
 
 namespace cmd {
 
-// The command tree: the root and its two subcommands. Execute links them.
+// The root of the command tree; Execute links the subcommands to it.
 extern cli::Command rootCmd;
-extern cli::Command addCmd;
-extern cli::Command loadCmd;
 
 // The three lines that close every long description, and the opening of the
 // long description shared by add and load. Constants, so command objects in
@@ -38,10 +35,6 @@ extern std::string cfgFile;
 // Runs the command tree on the process arguments; on a command-line error
 // prints it on standard output and exits with status 1.
 void Execute();
-
-// Bootstraps the tree and fills the settings registry; runs once, before a
-// command's action. May print and end the process.
-void initConfig();
 
 // Looks up the home directory and creates what is missing of the tree.
 // Returns only when the tree is usable; otherwise prints and exits 1.

@@ -85,8 +85,8 @@ void applySettings(const Settings& s) {
 }
 
 void dropPrivileges() {
-  if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-      setresuid(65534, 65534, 65534) != 0) {
+  if (std::string why = e2e::becomeUnprivileged(); !why.empty()) {
+    std::fprintf(stderr, "cannot drop privileges: %s\n", why.c_str());
     _exit(99);
   }
 }
@@ -195,7 +195,7 @@ TEST(Lgr, FallsBackToStderrWhenTheFileCannotBeOpened) {
   TempDir dir;
   fs::create_directory(dir / "logs");
   fs::create_directory(dir / "logs/adir");
-  writeFile(dir / "logs/locked", "secret\n", 0600);
+  writeFile(dir / "logs/locked", "secret\n", 0);  // denied to its owner too
   ASSERT_EQ(mkfifo((dir / "logs/fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((dir / "logs/read-fifo").c_str(), 0600), 0);
   int reader = open((dir / "logs/read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
@@ -238,6 +238,7 @@ TEST(Lgr, FallsBackToStderrWhenTheFileCannotBeOpened) {
   }
   close(reader);
   EXPECT_FALSE(fs::exists(dir / "missing"));
+  chmod((dir / "logs/locked").c_str(), 0600);
   EXPECT_EQ(readFile(dir / "logs/locked"), "secret\n");
   EXPECT_EQ(readFile(dir / "mine"), "mine\n");
 }

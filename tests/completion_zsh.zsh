@@ -1,0 +1,40 @@
+# Completes command lines in a real interactive zsh, on a pseudo-terminal
+# (zpty), with the completion system loaded and FUNCTION_DIR first in $fpath.
+# For each line of LINES_FILE it types the line and Tab, and appends to
+# OUT_FILE the candidates the completion system was given, one per line,
+# unquoted, then a line "@@END@@".
+#
+#   zsh -f tests/completion_zsh.zsh FUNCTION_DIR LINES_FILE OUT_FILE
+zmodload zsh/zpty || exit 1
+dir=$1 lines=$2 out=$3
+: >|$out
+zpty z zsh -f -i
+zpty -w z "PS1='> '; fpath=(${(q)dir} \$fpath); autoload -Uz compinit; compinit -u -D"
+# compadd as the completion system calls it, which also records what it adds;
+# calls that only compute (-O, -A, -D) pass through.
+zpty -w z "compadd() { if [[ \${@[1,(i)(-|--)]} == *-(O|A|D)\\ * ]]; then builtin compadd \"\$@\"; return; fi; local -a hits; builtin compadd -A hits \"\$@\"; print -rl -- \${(Q)hits} >>${(q)out}; builtin compadd \"\$@\"; }"
+
+integer n=0
+# Waits until OUT_FILE holds $1 end marks, reading the terminal meanwhile.
+await() {
+  integer tries=0
+  while (($(grep -c '^@@END@@$' $out) < $1)); do
+    sleep 0.05
+    zpty -r -t z junk >/dev/null
+    ((++tries > 200)) && { print -u2 "completion_zsh: zsh did not answer for '$2'"; exit 1; }
+  done
+}
+mark() { zpty -w z "print -r -- @@END@@ >>${(q)out}"; }
+
+# Type-ahead during start-up may be lost: each line is typed at an idle prompt.
+mark
+await $((++n)) start-up
+: >|$out
+n=0
+while IFS= read -r line; do
+  zpty -w -n z "$line"$'\t'
+  zpty -w -n z $'\C-u'
+  mark
+  await $((++n)) "$line"
+done <$lines
+zpty -d z
