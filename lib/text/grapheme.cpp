@@ -1,8 +1,8 @@
 #include "grapheme.h"
 
-#include <algorithm>
-
 #include <utf8proc.h>
+
+#include <algorithm>
 
 #include "utf8.h"
 
@@ -48,7 +48,8 @@ int columns(const Point& p) { return p.prop ? p.prop->charwidth : 1; }
 
 ClusterSpan clusterAfter(std::string_view s, size_t pos) {
   if (pos >= s.size()) return {s.size(), s.size(), 0};
-  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) && asciiPair(s, pos)) return {pos, pos + 1, 1};
+  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) && asciiPair(s, pos))
+    return {pos, pos + 1, 1};
   Point first = pointAt(s, pos);
   size_t end = pos + first.d.len;
   int width = columns(first);
@@ -140,7 +141,8 @@ ClusterSpan clusterBefore(std::string_view s, size_t pos) {
   size_t last = prevCodePoint(s, pos);
   Point p = pointAt(s, last);
   if (last + p.d.len == pos) {  // else an invalid byte whose lead starts a longer sequence
-    if (last == 0 || (plain(p) && plain(pointAt(s, prevCodePoint(s, last))))) return {last, pos, columns(p)};
+    if (last == 0 || (plain(p) && plain(pointAt(s, prevCodePoint(s, last)))))
+      return {last, pos, columns(p)};
   }
   size_t from = startFrom(s, anchorAtOrBefore(s, last), last);
   return {from, pos, displayWidth(s.substr(from, pos - from))};
@@ -182,18 +184,29 @@ int displayWidth(std::string_view s) {
 bool isPrintable(char32_t cp) {
   if (cp == U' ') return true;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
-    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
-    case UTF8PROC_CATEGORY_PC: case UTF8PROC_CATEGORY_PD: case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE: case UTF8PROC_CATEGORY_PI: case UTF8PROC_CATEGORY_PF:
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+    case UTF8PROC_CATEGORY_PC:
+    case UTF8PROC_CATEGORY_PD:
+    case UTF8PROC_CATEGORY_PS:
+    case UTF8PROC_CATEGORY_PE:
+    case UTF8PROC_CATEGORY_PI:
+    case UTF8PROC_CATEGORY_PF:
     case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM: case UTF8PROC_CATEGORY_SC: case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO:
-      return true;
-    default:
-      return false;
+    case UTF8PROC_CATEGORY_SM:
+    case UTF8PROC_CATEGORY_SC:
+    case UTF8PROC_CATEGORY_SK:
+    case UTF8PROC_CATEGORY_SO: return true;
+    default: return false;
   }
 }
 

@@ -93,14 +93,10 @@ bool Form::handleKey(const KeyEvent& key) {
   if (count == 0) return false;
   if (key.key == Key::ctrl && key.rune == U'c') return false;  // stopping is the application's
   switch (key.key) {
-    case Key::tab:
-      return setFocus((focus_ + 1) % count);
-    case Key::backtab:
-      return setFocus((focus_ + count - 1) % count);
-    case Key::escape:
-      return setFocus(0);
-    default:
-      break;
+    case Key::tab: return setFocus((focus_ + 1) % count);
+    case Key::backtab: return setFocus((focus_ + count - 1) % count);
+    case Key::escape: return setFocus(0);
+    default: break;
   }
   if (focus_ >= fieldCount()) return key.key == Key::enter && press(focus_ - fieldCount());
   if (key.key == Key::enter) return setFocus((focus_ + 1) % count);
@@ -118,24 +114,15 @@ void Form::follow(int k) {
 
 bool Form::handleFieldKey(TextField& field, const KeyEvent& key) {
   switch (key.key) {
-    case Key::rune:
-      return handleRune(field, key);
-    case Key::ctrl:
-      return handleCtrl(field, key.rune);
-    case Key::left:
-      return key.alt ? field.moveWordLeft() : field.moveLeft();
-    case Key::right:
-      return key.alt ? field.moveWordRight() : field.moveRight();
-    case Key::home:
-      return field.moveHome();
-    case Key::end:
-      return field.moveEnd();
-    case Key::backspace:
-      return field.backspace();
-    case Key::del:
-      return field.deleteForward();
-    default:
-      return false;  // Up, Down, Insert, pages, function keys and the rest
+    case Key::rune: return handleRune(field, key);
+    case Key::ctrl: return handleCtrl(field, key.rune);
+    case Key::left: return key.alt ? field.moveWordLeft() : field.moveLeft();
+    case Key::right: return key.alt ? field.moveWordRight() : field.moveRight();
+    case Key::home: return field.moveHome();
+    case Key::end: return field.moveEnd();
+    case Key::backspace: return field.backspace();
+    case Key::del: return field.deleteForward();
+    default: return false;  // Up, Down, Insert, pages, function keys and the rest
   }
 }
 

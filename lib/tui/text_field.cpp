@@ -25,7 +25,8 @@ bool printableAscii(char c) { return c >= 0x20 && c < 0x7F; }
 // A printable ASCII character with ASCII on the other side is a cluster of
 // its own: the common case, decided without the cluster tables.
 bool asciiAt(std::string_view s, size_t pos) {
-  return printableAscii(s[pos]) && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80);
+  return printableAscii(s[pos]) &&
+         (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80);
 }
 
 bool asciiBefore(std::string_view s, size_t pos) {
@@ -126,7 +127,8 @@ size_t TextField::prevAt(size_t pos) const { return text::prevCluster(textBefore
 size_t TextField::startAt(size_t pos) const {
   size_t end = size();
   if (pos >= end) return end;
-  if (printableAscii(at(pos)) && (pos == 0 || static_cast<unsigned char>(at(pos - 1)) < 0x80)) return pos;
+  if (printableAscii(at(pos)) && (pos == 0 || static_cast<unsigned char>(at(pos - 1)) < 0x80))
+    return pos;
   if (gap_ <= pos) moveGap(std::min(end, pos + 16));
   for (;;) {
     size_t start = text::clusterStart(before(), pos);
@@ -136,7 +138,6 @@ size_t TextField::startAt(size_t pos) const {
     moveGap(std::min(end, next + 16));
   }
 }
-
 
 // Columns of a piece as shown; most clusters are a single printable ASCII byte.
 int TextField::columnsOf(std::string_view part) const {
@@ -359,13 +360,15 @@ bool TextField::placeCursorAt(int column) {
 void TextField::draw(Screen& screen, int x, int y, int cells, int fg, int bg) const {
   int end = x + cells;
   std::string_view shown = textFromView();
-  x = mask_ ? drawMasked(shown, screen, x, y, end, fg, bg) : drawText(shown, screen, x, y, end, fg, bg);
+  x = mask_ ? drawMasked(shown, screen, x, y, end, fg, bg)
+            : drawText(shown, screen, x, y, end, fg, bg);
   screen.putRun(x, y, end - x, " ", fg, bg);
 }
 
 // Returns the column after the last cluster drawn; a wide character that does
 // not fit before `end` is left out, and so is all that follows it.
-int TextField::drawText(std::string_view s, Screen& screen, int x, int y, int end, int fg, int bg) const {
+int TextField::drawText(std::string_view s, Screen& screen, int x, int y, int end, int fg,
+                        int bg) const {
   for (size_t i = 0; i < s.size() && x < end;) {
     bool ascii = asciiAt(s, i);
     text::ClusterSpan span = ascii ? text::ClusterSpan{i, i + 1, 1} : text::clusterAfter(s, i);
@@ -380,7 +383,8 @@ int TextField::drawText(std::string_view s, Screen& screen, int x, int y, int en
   return x;
 }
 
-int TextField::drawMasked(std::string_view s, Screen& screen, int x, int y, int end, int fg, int bg) const {
+int TextField::drawMasked(std::string_view s, Screen& screen, int x, int y, int end, int fg,
+                          int bg) const {
   for (size_t i = 0; i < s.size() && x < end;) {
     size_t next = text::nextCluster(s, i);
     size_t points = next == i + 1 ? 1 : text::codePointCount({s.data() + i, next - i});
