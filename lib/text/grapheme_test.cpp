@@ -103,6 +103,8 @@ TEST(Grapheme, BackwardWalksMatchForwardOnMixedText) {
       "\xE1\x86\xA8",      // Hangul T jamo
       "\xE4\xBD\xA0",      // wide CJK
       "\xFF",              // invalid byte
+      "\xE4",              // a lead byte whose sequence never ends
+      "\xBD",              // a lone continuation byte
       "\x01",              // control
       "\xC3\xA9",          // precomposed e acute
       "\xEA\xB0\x80",      // Hangul syllable GA
