@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       default: {  // a paste of up to eight characters, a button never pressed by it
         std::string text;
-        for (int n = in.next() % 8; n > 0; --n) text::appendUtf8(text, kRunes[in.next() % 16]);
+        for (int n = in.next() % 8; n > 0; --n) text::appendUtf8(text, runes[in.next() % 16]);
         int before = presses;
         form.handle(tui::PasteEvent{text});
         check(presses == before, "a paste pressed a button");

@@ -5,13 +5,16 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core_files.h"
 #include "harness.h"
 
 namespace {
@@ -25,12 +28,17 @@ const Env accessible = {{"ACCESSIBLE", "1"}};
 // of its own, so an answer taken from there would show in the saved file.
 class PromptRun {
  public:
-  explicit PromptRun(const Env& env = accessible) {
+  // With `coreDir`, it runs there with core files enabled.
+  explicit PromptRun(const Env& env = accessible, const std::string& coreDir = "") {
     e2e::writeFile(io_ / "stdin", "from-stdin\nfrom-stdin\nfrom-stdin\nfrom-stdin\n");
     e2e::Run how;
     how.program = "/bin/sh";
     how.args = {"-c", R"(exec "$1" add <"$2/stdin" >"$2/stdout" 2>"$2/stderr")", "sh",
                 PELLORIN_BINARY, io_.path()};
+    if (!coreDir.empty()) {
+      how.args[1] = "ulimit -c unlimited && " + how.args[1];
+      how.cwd = coreDir;
+    }
     how.env = env;
     // The tree exists before the run, so a test may put a host file there.
     std::filesystem::create_directories(hosts());
@@ -101,22 +109,35 @@ TEST(Accessible, FourAnswersAreSavedAsTheFormSavesThem) {
     std::string host;  // the saved file's name
     std::string saved;
   } cases[] = {
-      {"ASCII", accessible, {"db1.example\r", "orders\r", "ann\r", "s3cr3t\r"}, "db1.example",
+      {"ASCII",
+       accessible,
+       {"db1.example\r", "orders\r", "ann\r", "s3cr3t\r"},
+       "db1.example",
        hostFile("s3cr3t", "db1.example", "orders", "ann")},
       {"UTF-8",
        accessible,
        {"dé.example\r", "Grüße\r", "日本語\r", "pä\"ss\r"},
        "dé.example",
        hostFile("pä\\\"ss", "dé.example", "Grüße", "日本語")},
-      {"spaces only", accessible, {"   \r", " \r", "  \r", " \r"}, "   ",
+      {"spaces only",
+       accessible,
+       {"   \r", " \r", "  \r", " \r"},
+       "   ",
        hostFile(" ", "   ", " ", "  ")},
       // Control characters, key sequences and invalid bytes as the form takes
       // them; erase and kill are the terminal's own.
       {"decoded and edited",
        accessible,
-       {"a\x01" "b\xff" "c\r", "ord\x1b[Ders\x1b[C\tx\r", "annX\x7f\r", "junk\x15pw\r"},
-       "ab\xEF\xBF\xBD" "c",
-       hostFile("pw", "ab\xEF\xBF\xBD" "c", "ordersx", "ann")},
+       {"a\x01"
+        "b\xff"
+        "c\r",
+        "ord\x1b[Ders\x1b[C\tx\r", "annX\x7f\r", "junk\x15pw\r"},
+       "ab\xEF\xBF\xBD"
+       "c",
+       hostFile("pw",
+                "ab\xEF\xBF\xBD"
+                "c",
+                "ordersx", "ann")},
       {"TERM=dumb",
        {{"TERM", "dumb"}},
        {"db2\r", "sales\r", "bob\r", "pw\r"},
@@ -195,8 +216,9 @@ TEST(Accessible, TheWritersRefusalsAreTheSame) {
   }
 }
 
-// Ctrl-C, the end of the input and the ending signals, at each prompt: the
-// terminal's mode back, the prompt's line ended, nothing saved or logged.
+// Ctrl-C, the end of the input, the ending signals and signals that end the
+// process by their default action, at each prompt: the terminal's mode back,
+// the prompt's line ended, nothing saved or logged.
 TEST(Accessible, LeavingBeforeTheLastAnswerSavesNothing) {
   const std::vector<std::string> before = {"db1\r", "orders\r", "ann\r"};
   struct Ending {
@@ -209,6 +231,9 @@ TEST(Accessible, LeavingBeforeTheLastAnswerSavesNothing) {
       {"Ctrl-D", "\x04", 0, 0},
       {"SIGTERM", "", SIGTERM, 143},
       {"SIGHUP", "", SIGHUP, 129},
+      {"SIGUSR1", "", SIGUSR1, 128 + SIGUSR1},
+      {"SIGPIPE", "", SIGPIPE, 128 + SIGPIPE},
+      {"SIGALRM", "", SIGALRM, 128 + SIGALRM},
   };
   for (const Ending& e : endings) {
     for (size_t at = 0; at < 4; ++at) {
@@ -251,6 +276,35 @@ TEST(Accessible, CtrlZAtThePasswordAsksAgainAndKeepsTheAnswerHidden) {
             "password: \r\npassword: \r\n");
   EXPECT_EQ(e2e::readFile(run.hosts() + "/db1"), hostFile("s3cr3t", "db1", "orders", "ann"));
   run.expectModeBack();
+}
+
+// The bytes process `pid` has read so far; -1 where that is hidden from here.
+long long bytesRead(pid_t pid) {
+  std::string io = e2e::readFile("/proc/" + std::to_string(pid) + "/io");
+  size_t at = io.find("rchar: ");
+  return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// The password is read but its line not ended (an end-of-file key in the
+// middle of the line hands it over), so it is in the process's memory.
+TEST(Accessible, ACrashWritesNoCoreFileWithThePassword) {
+  if (std::string why = e2e::whyNoCoreFiles(); !why.empty()) GTEST_SKIP() << why;
+  e2e::TempDir work;
+  PromptRun run(accessible, work.path());
+  ASSERT_TRUE(run.answer({"db1\r", "orders\r", "ann\r"}));
+  ASSERT_TRUE(run.pty().waitFor("password: ")) << run.terminal();
+  const std::string password = "hunter2-in-clear";
+  long long wanted = bytesRead(run.pty().pid()) + static_cast<long long>(password.size());
+  run.pty().send(password + "\x04");
+  // Up to a second for the read, less where its count can be seen.
+  for (int i = 0; i < 100 && bytesRead(run.pty().pid()) < wanted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(kill(run.pty().pid(), SIGSEGV), 0);
+  ASSERT_EQ(run.pty().wait(), 128 + SIGSEGV) << run.terminal();
+  run.expectModeBack();
+  EXPECT_EQ(e2e::filesHolding(work.path(), password), "");
+  EXPECT_EQ(run.hostFiles(), std::vector<std::string>{});
 }
 
 TEST(Accessible, ChosenByAccessibleOrADumbTerminal) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core_files.h"
 #include "harness.h"
 
 namespace {
@@ -673,13 +674,7 @@ TEST(Form, FatalSignalsRestoreTheTerminal) {
 
 // A crash while a password is typed leaves no core file that holds it.
 TEST(Form, ACrashWritesNoCoreFileWithThePassword) {
-  std::string pattern = e2e::readFile("/proc/sys/kernel/core_pattern");
-  if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos) {
-    GTEST_SKIP() << "core files do not go to the working directory here: " << pattern;
-  }
-  if (runTool({"/bin/sh", "-c", "ulimit -c unlimited && echo yes"}) != "yes\n") {
-    GTEST_SKIP() << "core files cannot be enabled here (ulimit -c)";
-  }
+  if (std::string why = e2e::whyNoCoreFiles(); !why.empty()) GTEST_SKIP() << why;
   e2e::TempDir work;
   chmod(work.path().c_str(), 0777);  // the binary may run as another user
   FormPane pane({}, 80, 24, "", "ulimit -c unlimited\ncd '" + work.path() + "'\n");
@@ -690,8 +685,7 @@ TEST(Form, ACrashWritesNoCoreFileWithThePassword) {
   ASSERT_EQ(kill(pane.pid(), SIGSEGV), 0);
   ASSERT_EQ(pane.status(), 128 + SIGSEGV);
   pane.expectRestored();
-  std::string found = runTool({"grep", "-rl", "hunter2-in-clear", work.path()});
-  EXPECT_EQ(found, "");
+  EXPECT_EQ(e2e::filesHolding(work.path(), "hunter2-in-clear"), "");
 }
 
 // SGR mouse reports are asked for where the description knows only X10, so

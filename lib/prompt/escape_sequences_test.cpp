@@ -17,7 +17,11 @@ TEST(EscapeSequences, KeySequencesAreLeftOutAndTextKept) {
       {"Alt+key keeps the key", "a\x1bxb", "axb"},
       {"a lone ESC", "a\x1b", "a"},
       {"cut off by the end of the line", "a\x1b[1;", "a"},
-      {"a CSI whose next byte is no final keeps that byte", "a\x1b[\x01" "b", "a\x01" "b"},
+      {"a CSI whose next byte is no final keeps that byte",
+       "a\x1b[\x01"
+       "b",
+       "a\x01"
+       "b"},
       {"UTF-8 around a sequence", "\xC3\xA9\x1b[D\xC3\xA9", "\xC3\xA9\xC3\xA9"},
   };
   for (const Case& c : cases) {

@@ -6,34 +6,42 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
 #include "sys/errors.h"
+#include "sys/signals.h"
+#include "sys/wipe.h"
 
 namespace prompt {
 namespace {
 
-// Signals that end the process after the mode is put back, those that then
-// take their default action (a core dump, for most), and the stop and
-// continue signals.
-constexpr std::array<int, 3> endingSignals = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array<int, 6> defaultSignals = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::array<int, 2> jobSignals = {SIGTSTP, SIGCONT};
+// Every signal handled: those that end the process (sys::endingSignals with
+// their status, the others with their default action once the mode is put
+// back), and the stop and continue signals.
+const std::vector<int>& handledSignals() {
+  static const std::vector<int> list = [] {
+    std::vector<int> l(sys::endingSignals.begin(), sys::endingSignals.end());
+    std::vector<int> fatal = sys::fatalSignals();
+    l.insert(l.end(), fatal.begin(), fatal.end());
+    l.insert(l.end(), {SIGTSTP, SIGCONT});
+    return l;
+  }();
+  return list;
+}
 constexpr size_t kMaxPrompt = 256;
 
 // What the handlers read: set before they are installed, and changed only
 // with them blocked or through the atomics.
 struct State {
   int fd = -1;
-  termios found{};   // put back at the end, and while the process is stopped
-  termios line{};    // the mode answers are read in
-  termios hidden{};  // the same without echo
+  termios found{};          // put back at the end, and while the process is stopped
+  termios line{};           // the mode answers are read in
+  termios hidden{};         // the same without echo
   char prompt[kMaxPrompt];  // the open prompt, written again after a stop
   size_t promptLength = 0;
-  struct sigaction previous[NSIG];
-  bool installed[NSIG] = {};
+  sys::SignalHandlers handlers;
 };
 State state;
 std::atomic<bool> inUse{false};           // a terminal is open
@@ -70,22 +78,6 @@ void restore() {
   apply(state.found);
 }
 
-bool isEnding(int sig) {
-  for (int s : endingSignals) {
-    if (s == sig) return true;
-  }
-  return false;
-}
-
-void onSignal(int sig);
-
-struct sigaction handlerAction() {
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigfillset(&action.sa_mask);
-  return action;
-}
-
 // Ctrl-Z: the process stops with the terminal in the mode it was found in;
 // on continuing, the answer's mode is set again. The terminal dropped what
 // was typed of the line, so an open prompt is written again: on a line of
@@ -95,15 +87,15 @@ void stop() {
   apply(state.found);
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
-  sigaction(SIGTSTP, &byDefault, nullptr);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &byDefault, &ours);
   sigset_t tstp;
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);
   sigprocmask(SIG_BLOCK, &tstp, nullptr);
-  struct sigaction action = handlerAction();
-  sigaction(SIGTSTP, &action, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
   apply(hiding ? state.hidden : state.line);
   if (!lineOpen) return;
   sigset_t pending;
@@ -122,9 +114,7 @@ void onSignal(int sig) {
     apply(hiding ? state.hidden : state.line);  // the shell may have set its own mode meanwhile
   } else {
     restore();
-    if (isEnding(sig)) _exit(128 + sig);
-    signal(sig, SIG_DFL);
-    raise(sig);  // delivered with the default action when this handler returns
+    sys::endAsSignalled(sig);
   }
   errno = savedErrno;
 }
@@ -135,9 +125,7 @@ class Blocked {
   Blocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : endingSignals) sigaddset(&set, sig);
-    for (int sig : defaultSignals) sigaddset(&set, sig);
-    for (int sig : jobSignals) sigaddset(&set, sig);
+    for (int sig : handledSignals()) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~Blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -148,31 +136,33 @@ class Blocked {
   sigset_t old_;
 };
 
-// A signal the process was told to ignore (nohup, a background job) stays ignored.
-template <size_t N>
-bool install(const std::array<int, N>& signals) {
-  struct sigaction action = handlerAction();
+bool install(const std::vector<int>& signals) {
   for (int sig : signals) {
-    if (sigaction(sig, nullptr, &state.previous[sig]) != 0) return false;
-    if (state.previous[sig].sa_handler == SIG_IGN) continue;
-    if (sigaction(sig, &action, nullptr) != 0) return false;
-    state.installed[sig] = true;
+    if (!state.handlers.install(sig, onSignal)) return false;
   }
   return true;
 }
 
-template <size_t N>
-void putBack(const std::array<int, N>& signals) {
-  for (int sig : signals) {
-    if (state.installed[sig]) sigaction(sig, &state.previous[sig], nullptr);
-    state.installed[sig] = false;
-  }
+void putBack(const std::vector<int>& signals) {
+  for (int sig : signals) state.handlers.putBack(sig);
 }
 
 void rememberPrompt(std::string_view prompt) {
   Blocked blocked;
   state.promptLength = std::min(prompt.size(), kMaxPrompt);
   prompt.copy(state.prompt, state.promptLength);
+}
+
+// Appends `more` to `line`; a buffer too small is wiped once its text is copied.
+void appendWiping(std::string& line, std::string_view more) {
+  if (line.size() + more.size() > line.capacity()) {
+    std::string grown;
+    grown.reserve(2 * (line.size() + more.size()));
+    grown = line;
+    sys::wipe(line);
+    line.swap(grown);
+  }
+  line.append(more);
 }
 
 sys::Error modeError(const char* what, int err) {
@@ -216,7 +206,7 @@ sys::Status LineTerminal::open(const std::string& path) {
   lineOpen = false;
   hiding = false;
   restorePending = true;
-  if (!install(endingSignals) || !install(defaultSignals) || !install(jobSignals)) {
+  if (!install(handledSignals())) {
     int err = errno;
     close();
     return sys::Error("sigaction: " + sys::errnoText(err), err);
@@ -235,9 +225,7 @@ void LineTerminal::close() {
   {
     Blocked blocked;
     restore();
-    putBack(endingSignals);
-    putBack(defaultSignals);
-    putBack(jobSignals);
+    putBack(handledSignals());
   }
   ::close(fd_);
   fd_ = -1;
@@ -274,21 +262,32 @@ bool LineTerminal::endsLine(char c) const {
 // The terminal hands over a line at its end, or what was typed so far at an
 // end-of-file key in the middle of a line: that part is kept and reading goes
 // on. End of file with nothing after it ends the input, whatever came before.
+// An answer may be a password, so no copy of it is left in memory given back:
+// neither the read buffer nor the line's buffer before it grew. What is
+// handed over is the caller's to wipe.
 sys::Result<Line> LineTerminal::readLine() {
   std::string line;
   char buf[4096];
+  sys::Result<Line> answer = Line{};
   for (;;) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (n < 0 && errno == EIO)) return Line{};
-    if (n < 0) return sys::pathError(sys::Op::read, path_, errno);
-    line.append(buf, static_cast<size_t>(n));
+    if (n == 0 || (n < 0 && errno == EIO)) break;
+    if (n < 0) {
+      answer = sys::pathError(sys::Op::read, path_, errno);
+      break;
+    }
+    appendWiping(line, std::string_view(buf, static_cast<size_t>(n)));
     if (endsLine(line.back())) {
       line.pop_back();
       lineOpen = false;  // the echoed line ending closed it
-      return Line{std::move(line)};
+      answer = Line{line};
+      break;
     }
   }
+  explicit_bzero(buf, sizeof buf);
+  sys::wipe(line);
+  return answer;
 }
 
 sys::Result<Line> LineTerminal::ask(std::string_view prompt) {

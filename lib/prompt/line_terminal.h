@@ -39,6 +39,7 @@ class LineTerminal {
   sys::Status write(std::string_view text);
 
   // Writes `prompt` and reads one line, echoed as the terminal's mode says.
+  // No other copy of the answer is left in memory: wiping it is up to the caller.
   sys::Result<Line> ask(std::string_view prompt);
 
   // Like ask() with echo switched off before the prompt; after the answer a

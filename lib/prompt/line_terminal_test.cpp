@@ -55,8 +55,8 @@ class Pty : public ::testing::Test {
   }
 
   // Runs `body` in a child with an open LineTerminal; returns the wait status.
-  pid_t startChild(const std::function<void(LineTerminal&)>& body,
-                   const std::function<void()>& before = [] {}) {
+  pid_t startChild(
+      const std::function<void(LineTerminal&)>& body, const std::function<void()>& before = [] {}) {
     pid_t pid = fork();
     if (pid == 0) {
       rlimit none{0, 0};
@@ -103,9 +103,15 @@ TEST_F(Pty, AskReadsOneLineAsTheTerminalEditedIt) {
       {"carriage return as Enter", "db1\r", "db1"},
       {"spaces are kept", "   \n", "   "},
       {"an empty line", "\n", ""},
-      {"erase", "dbX\x7f" "1\n", "db1"},
+      {"erase",
+       "dbX\x7f"
+       "1\n",
+       "db1"},
       {"kill line", "junk\x15ok\n", "ok"},
-      {"end-of-file key inside a line", "ab\x04" "cd\n", "abcd"},
+      {"end-of-file key inside a line",
+       "ab\x04"
+       "cd\n",
+       "abcd"},
       {"end of file", "\x04", std::nullopt},
       {"end of file after a part of a line", "ab\x04\x04", std::nullopt},
       {"bytes kept as they are", "a\x01\xff\x1b[D\n", "a\x01\xff\x1b[D"},
@@ -170,7 +176,9 @@ TEST_F(Pty, OpenSetsLineModeAndCloseRestoresTheModeFound) {
     LineTerminal tty;
     ASSERT_TRUE(tty.open(path_));
     EXPECT_TRUE(mode().c_lflag & ICANON);
-    type("ab\x7f" "c\n");
+    type(
+        "ab\x7f"
+        "c\n");
     sys::Result<Line> answer = tty.ask("x: ");
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "ac");

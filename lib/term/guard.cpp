@@ -4,24 +4,17 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "sys/errors.h"
+#include "sys/signals.h"
 
 namespace term::guard {
 namespace {
 
-// Signals that end the process with status 128 + the signal.
-constexpr std::array<int, 3> endingSignals = {SIGTERM, SIGHUP, SIGINT};
-// Every other signal whose default action ends the process: restored, then
-// re-raised with that action. The real-time signals are added at arm().
-constexpr std::array<int, 19> fatalSignals = {
-    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2,
-    SIGALRM, SIGPIPE, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO, SIGPWR};
 constexpr size_t kMaxBytes = 1024;
 constexpr char kResized = 'w';
 constexpr char kContinued = 'c';
@@ -35,8 +28,7 @@ struct State {
   char bytes[kMaxBytes];
   size_t length = 0;
   int wake[2] = {-1, -1};
-  struct sigaction previous[NSIG];
-  bool installed[NSIG] = {};
+  sys::SignalHandlers handlers;
 };
 State state;
 std::atomic<bool> restorePending{false};
@@ -50,13 +42,6 @@ void writeAll(int fd, const char* p, size_t n) {
     p += w;
     n -= static_cast<size_t>(w);
   }
-}
-
-bool isEnding(int sig) {
-  for (int s : endingSignals) {
-    if (s == sig) return true;
-  }
-  return false;
 }
 
 void wake(char what) { (void)!write(state.wake[1], &what, 1); }
@@ -89,38 +74,17 @@ void onSignal(int sig) {
     return;
   }
   restore();
-  if (isEnding(sig)) _exit(128 + sig);
-  signal(sig, SIG_DFL);
-  raise(sig);  // delivered when this handler returns, with the default action
+  sys::endAsSignalled(sig);
   errno = savedErrno;
-}
-
-// A signal the process was told to ignore (nohup, a background job) stays
-// ignored.
-bool install(int sig, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;
-  sigfillset(&action.sa_mask);
-  if (sigaction(sig, nullptr, &state.previous[sig]) != 0) return false;
-  if (state.previous[sig].sa_handler == SIG_IGN) return true;
-  if (sigaction(sig, &action, nullptr) != 0) return false;
-  state.installed[sig] = true;
-  return true;
 }
 
 // Every signal the guard handles, real-time ones included.
 std::vector<int> handledList() {
-  std::vector<int> list(endingSignals.begin(), endingSignals.end());
-  list.insert(list.end(), fatalSignals.begin(), fatalSignals.end());
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) list.push_back(sig);
+  std::vector<int> list(sys::endingSignals.begin(), sys::endingSignals.end());
+  std::vector<int> fatal = sys::fatalSignals();
+  list.insert(list.end(), fatal.begin(), fatal.end());
   list.insert(list.end(), {SIGWINCH, SIGCONT, SIGTSTP});
   return list;
-}
-
-void putBack(int sig) {
-  if (state.installed[sig]) sigaction(sig, &state.previous[sig], nullptr);
-  state.installed[sig] = false;
 }
 
 sigset_t handledSignals() {
@@ -166,7 +130,7 @@ sys::Status arm(int fd, const termios& mode) {
   state.armed = true;
   restorePending = true;
   for (int sig : handledList()) {
-    if (!install(sig, sig == SIGTSTP ? onStop : onSignal)) {
+    if (!state.handlers.install(sig, sig == SIGTSTP ? onStop : onSignal, SA_RESTART)) {
       int err = errno;
       disarm();
       return sys::Error("sigaction: " + sys::errnoText(err), err);
@@ -194,7 +158,7 @@ void restore() {
 void disarm() {
   if (!state.armed) return;
   restorePending = false;
-  for (int sig : handledList()) putBack(sig);
+  for (int sig : handledList()) state.handlers.putBack(sig);
   closeWake();
   state.armed = false;
   state.fd = -1;

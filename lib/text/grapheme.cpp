@@ -1,8 +1,8 @@
 #include "grapheme.h"
 
-#include <algorithm>
-
 #include <utf8proc.h>
+
+#include <algorithm>
 
 #include "utf8.h"
 
@@ -18,26 +18,59 @@ bool asciiPair(std::string_view s, size_t first) {
   return first + 1 >= s.size() || static_cast<unsigned char>(s[first + 1]) < 0x80;
 }
 
+int boundClass(char32_t cp) {
+  return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
+}
+
+// A code point with its properties, looked up once for both the cluster rules
+// and the width; no properties for an invalid byte.
+struct Point {
+  Decoded d;
+  const utf8proc_property_t* prop;
+};
+
+Point pointAt(std::string_view s, size_t pos) {
+  Decoded d = decode(s, pos);
+  return {d, d.valid ? utf8proc_get_property(static_cast<utf8proc_int32_t>(d.cp)) : nullptr};
+}
+
+// Two code points of the class Other (letters, ideographs, most symbols)
+// always have a cluster boundary between them: no pair rule joins them, and
+// every rule that looks further back (regional indicators, emoji joined by
+// ZWJ, conjuncts linked by a virama, prepended marks) needs one of the two to
+// be of another class. Most text outside ASCII is made of such pairs.
+bool plain(const Point& p) { return p.prop && p.prop->boundclass == UTF8PROC_BOUNDCLASS_OTHER; }
+
+// As codePointWidth, and 1 for an invalid byte, as displayWidth counts it.
+int columns(const Point& p) { return p.prop ? p.prop->charwidth : 1; }
+
 }  // namespace
 
-size_t nextCluster(std::string_view s, size_t pos) {
-  if (pos >= s.size()) return s.size();
-  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) && asciiPair(s, pos)) return pos + 1;
-  Decoded first = decode(s, pos);
-  size_t i = pos + first.len;
-  if (!first.valid) return i;
+ClusterSpan clusterAfter(std::string_view s, size_t pos) {
+  if (pos >= s.size()) return {s.size(), s.size(), 0};
+  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) && asciiPair(s, pos))
+    return {pos, pos + 1, 1};
+  Point first = pointAt(s, pos);
+  size_t end = pos + first.d.len;
+  int width = columns(first);
+  if (!first.d.valid || end >= s.size()) return {pos, end, width};
+  Point p = pointAt(s, end);
+  if (plain(first) && plain(p)) return {pos, end, width};
   utf8proc_int32_t state = 0;
-  utf8proc_int32_t prev = static_cast<utf8proc_int32_t>(first.cp);
-  while (i < s.size()) {
-    Decoded d = decode(s, i);
-    if (!d.valid) break;
-    utf8proc_int32_t cp = static_cast<utf8proc_int32_t>(d.cp);
+  utf8proc_int32_t prev = static_cast<utf8proc_int32_t>(first.d.cp);
+  while (p.d.valid) {
+    utf8proc_int32_t cp = static_cast<utf8proc_int32_t>(p.d.cp);
     if (utf8proc_grapheme_break_stateful(prev, cp, &state)) break;
     prev = cp;
-    i += d.len;
+    width += columns(p);
+    end += p.d.len;
+    if (end >= s.size()) break;
+    p = pointAt(s, end);
   }
-  return i;
+  return {pos, end, width};
 }
+
+size_t nextCluster(std::string_view s, size_t pos) { return clusterAfter(s, pos).to; }
 
 namespace {
 
@@ -55,10 +88,6 @@ size_t prevCodePoint(std::string_view s, size_t pos) {
     }
   }
   return start;
-}
-
-int boundClass(char32_t cp) {
-  return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
 }
 
 // True when a cluster starts at `pos` whatever precedes the code point that
@@ -102,16 +131,24 @@ size_t startFrom(std::string_view s, size_t anchor, size_t pos) {
 
 }  // namespace
 
-size_t prevCluster(std::string_view s, size_t pos) {
-  if (pos == 0) return 0;
+ClusterSpan clusterBefore(std::string_view s, size_t pos) {
+  if (pos == 0) return {0, 0, 0};
   pos = std::min(pos, s.size());
   if (isPrintableAscii(static_cast<unsigned char>(s[pos - 1])) &&
       (pos == 1 || static_cast<unsigned char>(s[pos - 2]) < 0x80)) {
-    return pos - 1;
+    return {pos - 1, pos, 1};
   }
   size_t last = prevCodePoint(s, pos);
-  return startFrom(s, anchorAtOrBefore(s, last), last);
+  Point p = pointAt(s, last);
+  if (last + p.d.len == pos) {  // else an invalid byte whose lead starts a longer sequence
+    if (last == 0 || (plain(p) && plain(pointAt(s, prevCodePoint(s, last)))))
+      return {last, pos, columns(p)};
+  }
+  size_t from = startFrom(s, anchorAtOrBefore(s, last), last);
+  return {from, pos, displayWidth(s.substr(from, pos - from))};
 }
+
+size_t prevCluster(std::string_view s, size_t pos) { return clusterBefore(s, pos).from; }
 
 size_t clusterStart(std::string_view s, size_t pos) {
   if (pos >= s.size()) return s.size();
@@ -119,6 +156,7 @@ size_t clusterStart(std::string_view s, size_t pos) {
       (pos == 0 || static_cast<unsigned char>(s[pos - 1]) < 0x80)) {
     return pos;
   }
+  if (pos == 0 || (plain(pointAt(s, pos)) && plain(pointAt(s, prevCodePoint(s, pos))))) return pos;
   return startFrom(s, anchorAtOrBefore(s, pos), pos);
 }
 
@@ -146,18 +184,29 @@ int displayWidth(std::string_view s) {
 bool isPrintable(char32_t cp) {
   if (cp == U' ') return true;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
-    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
-    case UTF8PROC_CATEGORY_PC: case UTF8PROC_CATEGORY_PD: case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE: case UTF8PROC_CATEGORY_PI: case UTF8PROC_CATEGORY_PF:
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+    case UTF8PROC_CATEGORY_PC:
+    case UTF8PROC_CATEGORY_PD:
+    case UTF8PROC_CATEGORY_PS:
+    case UTF8PROC_CATEGORY_PE:
+    case UTF8PROC_CATEGORY_PI:
+    case UTF8PROC_CATEGORY_PF:
     case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM: case UTF8PROC_CATEGORY_SC: case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO:
-      return true;
-    default:
-      return false;
+    case UTF8PROC_CATEGORY_SM:
+    case UTF8PROC_CATEGORY_SC:
+    case UTF8PROC_CATEGORY_SK:
+    case UTF8PROC_CATEGORY_SO: return true;
+    default: return false;
   }
 }
 

@@ -14,6 +14,20 @@ size_t nextCluster(std::string_view s, size_t pos);
 // `pos` must be a cluster boundary. Looks back only over that cluster.
 size_t prevCluster(std::string_view s, size_t pos);
 
+// One cluster: its bytes [from, to) and the columns it takes, as displayWidth
+// counts them.
+struct ClusterSpan {
+  size_t from;
+  size_t to;
+  int width;
+};
+
+// The cluster after and the cluster before the boundary `pos`, as nextCluster
+// and prevCluster find them, measured in the same pass; empty at the end and
+// at the start.
+ClusterSpan clusterAfter(std::string_view s, size_t pos);
+ClusterSpan clusterBefore(std::string_view s, size_t pos);
+
 // Start of the cluster that holds the code point starting at byte `pos`: pos
 // itself when it is a boundary, s.size() when pos >= s.size(). Lets a caller
 // put a position back on a boundary after an edit joined or split clusters.

@@ -17,9 +17,10 @@ namespace {
 void drawText(Screen& screen, int x, int y, std::string_view s, int begin, int end, int fg,
               int bg) {
   for (size_t i = 0; i < s.size();) {
-    size_t next = text::nextCluster(s, i);
+    text::ClusterSpan span = text::clusterAfter(s, i);
+    size_t next = span.to;
     std::string_view cluster = s.substr(i, next - i);
-    int columns = text::displayWidth(cluster);
+    int columns = span.width;
     if (x + columns > end) return;
     if (columns > 0 && x >= begin) screen.put(x, y, cluster, columns, fg, bg);
     x += columns;
@@ -92,14 +93,10 @@ bool Form::handleKey(const KeyEvent& key) {
   if (count == 0) return false;
   if (key.key == Key::ctrl && key.rune == U'c') return false;  // stopping is the application's
   switch (key.key) {
-    case Key::tab:
-      return setFocus((focus_ + 1) % count);
-    case Key::backtab:
-      return setFocus((focus_ + count - 1) % count);
-    case Key::escape:
-      return setFocus(0);
-    default:
-      break;
+    case Key::tab: return setFocus((focus_ + 1) % count);
+    case Key::backtab: return setFocus((focus_ + count - 1) % count);
+    case Key::escape: return setFocus(0);
+    default: break;
   }
   if (focus_ >= fieldCount()) return key.key == Key::enter && press(focus_ - fieldCount());
   if (key.key == Key::enter) return setFocus((focus_ + 1) % count);
@@ -117,24 +114,15 @@ void Form::follow(int k) {
 
 bool Form::handleFieldKey(TextField& field, const KeyEvent& key) {
   switch (key.key) {
-    case Key::rune:
-      return handleRune(field, key);
-    case Key::ctrl:
-      return handleCtrl(field, key.rune);
-    case Key::left:
-      return key.alt ? field.moveWordLeft() : field.moveLeft();
-    case Key::right:
-      return key.alt ? field.moveWordRight() : field.moveRight();
-    case Key::home:
-      return field.moveHome();
-    case Key::end:
-      return field.moveEnd();
-    case Key::backspace:
-      return field.backspace();
-    case Key::del:
-      return field.deleteForward();
-    default:
-      return false;  // Up, Down, Insert, pages, function keys and the rest
+    case Key::rune: return handleRune(field, key);
+    case Key::ctrl: return handleCtrl(field, key.rune);
+    case Key::left: return key.alt ? field.moveWordLeft() : field.moveLeft();
+    case Key::right: return key.alt ? field.moveWordRight() : field.moveRight();
+    case Key::home: return field.moveHome();
+    case Key::end: return field.moveEnd();
+    case Key::backspace: return field.backspace();
+    case Key::del: return field.deleteForward();
+    default: return false;  // Up, Down, Insert, pages, function keys and the rest
   }
 }
 

@@ -25,7 +25,8 @@ bool printableAscii(char c) { return c >= 0x20 && c < 0x7F; }
 // A printable ASCII character with ASCII on the other side is a cluster of
 // its own: the common case, decided without the cluster tables.
 bool asciiAt(std::string_view s, size_t pos) {
-  return printableAscii(s[pos]) && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80);
+  return printableAscii(s[pos]) &&
+         (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80);
 }
 
 bool asciiBefore(std::string_view s, size_t pos) {
@@ -126,7 +127,8 @@ size_t TextField::prevAt(size_t pos) const { return text::prevCluster(textBefore
 size_t TextField::startAt(size_t pos) const {
   size_t end = size();
   if (pos >= end) return end;
-  if (printableAscii(at(pos)) && (pos == 0 || static_cast<unsigned char>(at(pos - 1)) < 0x80)) return pos;
+  if (printableAscii(at(pos)) && (pos == 0 || static_cast<unsigned char>(at(pos - 1)) < 0x80))
+    return pos;
   if (gap_ <= pos) moveGap(std::min(end, pos + 16));
   for (;;) {
     size_t start = text::clusterStart(before(), pos);
@@ -136,7 +138,6 @@ size_t TextField::startAt(size_t pos) const {
     moveGap(std::min(end, next + 16));
   }
 }
-
 
 // Columns of a piece as shown; most clusters are a single printable ASCII byte.
 int TextField::columnsOf(std::string_view part) const {
@@ -304,12 +305,26 @@ void TextField::followCursor(int cells) {
   followed_ = {edits_, cursor_, view_, cells};
 }
 
+// The first boundary from the view start that leaves the cursor within
+// cells - 1 columns. With the cursor a few cells' worth of bytes past the view
+// start (typing along the end of the shown text), the text between them is
+// measured in one pass and clusters leave it on the left until the cursor
+// fits, mostly one. From further away the walk goes back from the cursor, so
+// that only the shown part of the text is looked at.
 size_t TextField::startShowingCursor(int cells) const {
-  // The first boundary from the view start that leaves the cursor within
-  // cells - 1 columns; found walking back from the cursor so that only the
-  // shown part of the text is looked at.
-  std::string_view s = textBefore(cursor_);
   long long room = cells - 1;
+  if (cursor_ - view_ <= 8 * static_cast<size_t>(cells) + 16) {
+    std::string_view s = range(view_, cursor_);
+    long long used = columnsOf(s);
+    size_t start = 0;
+    while (used > room && start < s.size()) {
+      text::ClusterSpan cluster = text::clusterAfter(s, start);
+      used -= mask_ ? columnsOf(s.substr(start, cluster.to - start)) : cluster.width;
+      start = cluster.to;
+    }
+    return view_ + start;
+  }
+  std::string_view s = textBefore(cursor_);
   long long used = 0;
   size_t start = cursor_;
   while (start > view_) {
@@ -318,8 +333,9 @@ size_t TextField::startShowingCursor(int cells) const {
       before = start - 1;
       used += mask_ ? maskColumns_ : 1;
     } else {
-      before = text::prevCluster(s, start);
-      used += columnsOf({s.data() + before, start - before});
+      text::ClusterSpan cluster = text::clusterBefore(s, start);
+      before = cluster.from;
+      used += mask_ ? columnsOf({s.data() + before, start - before}) : cluster.width;
     }
     if (used > room) break;
     start = before;
@@ -344,18 +360,21 @@ bool TextField::placeCursorAt(int column) {
 void TextField::draw(Screen& screen, int x, int y, int cells, int fg, int bg) const {
   int end = x + cells;
   std::string_view shown = textFromView();
-  x = mask_ ? drawMasked(shown, screen, x, y, end, fg, bg) : drawText(shown, screen, x, y, end, fg, bg);
+  x = mask_ ? drawMasked(shown, screen, x, y, end, fg, bg)
+            : drawText(shown, screen, x, y, end, fg, bg);
   screen.putRun(x, y, end - x, " ", fg, bg);
 }
 
 // Returns the column after the last cluster drawn; a wide character that does
 // not fit before `end` is left out, and so is all that follows it.
-int TextField::drawText(std::string_view s, Screen& screen, int x, int y, int end, int fg, int bg) const {
+int TextField::drawText(std::string_view s, Screen& screen, int x, int y, int end, int fg,
+                        int bg) const {
   for (size_t i = 0; i < s.size() && x < end;) {
     bool ascii = asciiAt(s, i);
-    size_t next = ascii ? i + 1 : text::nextCluster(s, i);
+    text::ClusterSpan span = ascii ? text::ClusterSpan{i, i + 1, 1} : text::clusterAfter(s, i);
+    size_t next = span.to;
     std::string_view cluster(s.data() + i, next - i);
-    int columns = ascii ? 1 : columnsOf(cluster);
+    int columns = span.width;
     if (x + columns > end) break;
     if (columns > 0) screen.put(x, y, cluster, columns, fg, bg);
     x += columns;
@@ -364,7 +383,8 @@ int TextField::drawText(std::string_view s, Screen& screen, int x, int y, int en
   return x;
 }
 
-int TextField::drawMasked(std::string_view s, Screen& screen, int x, int y, int end, int fg, int bg) const {
+int TextField::drawMasked(std::string_view s, Screen& screen, int x, int y, int end, int fg,
+                          int bg) const {
   for (size_t i = 0; i < s.size() && x < end;) {
     size_t next = text::nextCluster(s, i);
     size_t points = next == i + 1 ? 1 : text::codePointCount({s.data() + i, next - i});

@@ -1,17 +1,8 @@
-// Overwriting text that held a secret before its memory is given back.
+// The model wipes its buffers with the kit's own wipe.
 #pragma once
 
-#include <string.h>
-
-#include <string>
+#include "sys/wipe.h"
 
 namespace tui {
-
-// Zeroes every byte `s` owns, its unused capacity included, and empties it.
-inline void wipe(std::string& s) {
-  s.resize(s.capacity());
-  explicit_bzero(s.data(), s.size());
-  s.clear();
-}
-
+using sys::wipe;
 }  // namespace tui

@@ -1,15 +1,16 @@
+#include "cmd/prompts.h"
+
 #include <strings.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmd/add.h"
 #include "cmd/config_writer.h"
-#include "cmd/prompts.h"
 #include "prompt/escape_sequences.h"
 #include "prompt/line_terminal.h"
+#include "sys/wipe.h"
 #include "text/utf8.h"
 
 namespace cmd {
@@ -18,17 +19,15 @@ namespace {
 // The form's fields, in the order configWriter reads them; the last is hidden.
 constexpr const char* labels[] = {"hostname", "databaseName", "username", "password"};
 
-// The form's report, also for a terminal that fails later: no value is saved.
-[[noreturn]] void cannotStart(const sys::Error& error) {
-  std::fflush(stdout);
-  std::fputs(("pellorin: cannot start the form: " + error.text + "\n").c_str(), stderr);
-  std::exit(1);
-}
-
 // A value is taken as the form takes typed text: key sequences such as the
-// arrows are no text, and control characters are left out.
-std::string formValue(const std::string& line) {
-  return text::typedText(prompt::withoutEscapeSequences(line));
+// arrows are no text, and control characters are left out. The line and the
+// step between are wiped, as the value may be the password.
+std::string formValue(std::string& line) {
+  std::string plain = prompt::withoutEscapeSequences(line);
+  sys::wipe(line);
+  std::string value = text::typedText(plain);
+  sys::wipe(plain);
+  return value;
 }
 
 // Fills `values` with the answers; fewer than four when the input ended.
@@ -57,6 +56,8 @@ bool wantsPrompts(const char* accessible, const char* term) {
 
 void loadPrompts() {
   std::vector<std::string> values;
+  values.reserve(std::size(labels));  // growing would leave moved answers behind
+  HeldTexts held(values);
   {
     prompt::LineTerminal tty;
     if (sys::Status opened = tty.open(); !opened) cannotStart(opened.error());
