@@ -44,7 +44,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 if [[ $static == ON ]]; then
   check "Depends of the static build" "" "$depends"
 else
-  for library in libc6 libstdc++6 libncursesw6 libyaml-cpp; do
+  for library in libc6 libstdc++6 libncursesw6 libfyaml; do
     [[ $depends == *"$library"* ]] || check "Depends names $library" "$library" "$depends"
   done
 fi

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -50,6 +51,21 @@ std::string sixLines(const std::string& home, const std::string& loglevel = "deb
   return "configdirectory = \"" + home + "/.pellorin/config\"\n" + "confighome = \".pellorin\"\n" +
          "hostsdirectory = \"" + home + "/.pellorin/hosts\"\n" + "logfile = \"" + logfile + "\"\n" +
          "loglevel = \"" + loglevel + "\"\n" + "logsdirectory = \"" + home + "/.pellorin/logs\"\n";
+}
+
+// A valid TOML file whose one dotted key has 180,000 parts.
+std::string deepTomlKey() {
+  std::string s;
+  for (int i = 0; i < 180000; ++i) s += "a.";
+  s += "b = 1\n";
+  return s;
+}
+
+// A plain YAML file of 400,000 keys, past the 1 MiB that a settings file may have.
+std::string bigYaml() {
+  std::string s;
+  for (int i = 0; i < 400000; ++i) s.append("k").append(std::to_string(i)).append(": 1\n");
+  return s;
 }
 
 TEST(Settings, FirstRunWritesTheSixLinesAndPrintsNothingMore) {
@@ -168,6 +184,34 @@ TEST(Settings, SearchForTheConfigFile) {
   }
 }
 
+TEST(Settings, SearchPassesOverFilesThatCannotBeReadSilently) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", ".config.json",
+       [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"a link to /dev/zero", ".config.yaml",
+       [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a dotted key of 180,000 parts", ".config.toml",
+       [](const std::string& p) { e2e::writeFile(p, deepTomlKey()); }},
+      {"a plain YAML file over 1 MiB", ".config.yaml",
+       [](const std::string& p) { e2e::writeFile(p, bigYaml()); }},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir tmp;
+    const std::string home = tmp / "home";
+    const std::string config = makeTree(home);
+    c.make(config + "/" + c.file);
+    e2e::writeFile(config + "/.config.ini", "a = 1\n");  // not tried after a failure
+    e2e::Outcome r = pellorin(home, {"load"});
+    EXPECT_EQ(r.out, "load called\n") << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+  }
+}
+
 TEST(Settings, HomeWithATrailingSlash) {
   e2e::TempDir tmp;
   const std::string home = tmp / "home";
@@ -229,6 +273,11 @@ TEST(Settings, NamedConfigFileThatCannotBeUsedEndsTheRun) {
   e2e::writeFile(tmp / "plain.xml", "<x/>");
   e2e::writeFile(tmp / "secret.toml", "a = 1\n");
   ASSERT_EQ(chmod((tmp / "secret.toml").c_str(), 0), 0);  // denied to its owner too
+  ASSERT_EQ(mkfifo((tmp / "fifo.json").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", tmp / "zero.yaml");
+  fs::create_symlink("/dev/null", tmp / "null.env");
+  e2e::writeFile(tmp / "deep.toml", deepTomlKey());
+  e2e::writeFile(tmp / "big.yaml", bigYaml());
   struct {
     std::string file;
     std::string reason;  // the start of the text after the path
@@ -239,6 +288,13 @@ TEST(Settings, NamedConfigFileThatCannotBeUsedEndsTheRun) {
       {tmp / "broken.json", "not valid json: ", false},
       {tmp / "plain.xml", "unsupported config type \"xml\"", false},
       {tmp / "secret.toml", "permission denied", true},
+      // Neither waited on nor read without end.
+      {tmp / "fifo.json", "not a regular file\n", false},
+      {tmp / "null.env", "not a regular file\n", false},
+      {tmp / "zero.yaml", "not a regular file\n", false},
+      // Over a limit: a file that does not parse.
+      {tmp / "deep.toml", "not valid toml: nesting too deep\n", false},
+      {tmp / "big.yaml", "not valid yaml: larger than 1 MiB\n", false},
   };
   for (const auto& c : cases) {
     e2e::Run how;

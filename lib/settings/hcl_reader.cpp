@@ -19,7 +19,17 @@ struct Failure {
 };
 
 enum class Tok {
-  ident, string, number, lbrace, rbrace, lbracket, rbracket, comma, assign, newline, end
+  ident,
+  string,
+  number,
+  lbrace,
+  rbrace,
+  lbracket,
+  rbracket,
+  comma,
+  assign,
+  newline,
+  end
 };
 
 struct Token {
@@ -259,7 +269,8 @@ class Parser {
     if (tok_.kind != Tok::lbrace) fail("expected \"=\" or \"{\" after " + name);
     if (path.size() > static_cast<size_t>(kMaxDepth)) fail("too many labels");
     shift();
-    Table inner = body(depth + 1);
+    // Each label is one more table level.
+    Table inner = body(depth + static_cast<int>(path.size()));
     closing(Tok::rbrace, "\"}\"");
     mergeBlock(out, path, std::move(inner));
   }

@@ -1,7 +1,8 @@
 // Readers of the configuration file formats. Each turns the whole text of a
 // file into one table with keys folded to lower case at every level, or fails
 // with a short description; none throws, and nesting deeper than kMaxDepth is
-// a failure rather than a deep recursion.
+// a failure rather than a deep recursion. A settings file is a few lines:
+// parseConfig refuses a text larger than kMaxFileSize in every format.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,7 @@
 namespace settings {
 
 constexpr int kMaxDepth = 200;
+constexpr size_t kMaxFileSize = size_t{1} << 20;
 
 enum class Format { json, toml, yaml, properties, hcl, dotenv, ini };
 
@@ -25,7 +27,7 @@ const std::vector<std::string>& supportedExtensions();
 // nothing for an unsupported one. Extensions are matched exactly.
 std::optional<Format> formatForExtension(std::string_view ext);
 
-// Parses `content` in `format`.
+// Parses `content` in `format`; "larger than 1 MiB" past kMaxFileSize.
 sys::Result<Table> parseConfig(Format format, std::string_view content);
 
 sys::Result<Table> readJson(std::string_view content);

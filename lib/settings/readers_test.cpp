@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -192,8 +193,8 @@ TEST(Readers, NumbersAtTheEdges) {
       {"v: 9223372036854775807", "int:9223372036854775807"},
       {"v: -9223372036854775808", "int:-9223372036854775808"},
       {"v: 9223372036854775808", "uint:9223372036854775808"},
-      {"v: 18446744073709551616", "float:18446744073709551616"},
-      {"v: -9223372036854775809", "float:-9223372036854775808"},
+      {"v: 18446744073709551616", "float:18446744073709552000"},  // 2^64, shortest digits
+      {"v: -9223372036854775809", "float:-9223372036854776000"},
       {"v: 1e400", "float:inf"},
       {"v: -.inf", "float:-inf"},
       {"v: .nan", "float:nan"},
@@ -265,7 +266,182 @@ TEST(Readers, TomlNonAsciiWhereWhiteSpaceMayStand) {
   sys::Result<Table> t = readToml("name = \"K\xC3\xB6ln\"\n");
   ASSERT_TRUE(t.ok());
   EXPECT_EQ(toText(t->at("name")), "K\xC3\xB6ln");
-  (void)readToml("a =\xE3\x80\x80" "1\n");  // U+3000, a real non-ASCII space: no fault
+  (void)readToml(
+      "a =\xE3\x80\x80"
+      "1\n");  // U+3000, a real non-ASCII space: no fault
+}
+
+// The parts one after the other.
+template <typename... Parts>
+std::string cat(const Parts&... parts) {
+  std::string s;
+  (s.append(std::string_view(parts)), ...);
+  return s;
+}
+
+// `unit` written `n` times.
+std::string repeat(std::string_view unit, size_t n) {
+  std::string s;
+  s.reserve(unit.size() * n);
+  for (size_t i = 0; i < n; ++i) s += unit;
+  return s;
+}
+
+TEST(Readers, KeyAndTableNestingIsBoundedInEveryFormat) {
+  // Keys and headers that nest deeper than the readers allow are refused
+  // before a library recurses into them; the same shapes a little shallower
+  // are read.
+  struct {
+    Format format;
+    std::string deep;
+    std::string shallow;
+  } cases[] = {
+      {Format::toml, cat(repeat("a.", 180000), "b = 1\n"), cat(repeat("a.", 150), "b = 1\n")},
+      {Format::toml, cat("[", repeat("a.", 300000), "b]\n"), cat("[", repeat("a.", 150), "b]\n")},
+      {Format::toml, cat("[[", repeat("a.", 300000), "b]]\n"),
+       cat("[[", repeat("a.", 150), "b]]\n")},
+      {Format::toml, cat(repeat("'a'.", 100000), "b = 1\n"), cat(repeat("'a'.", 150), "b = 1\n")},
+      {Format::toml, cat(repeat("\",\".", 100000), "b = 1\n"),
+       cat(repeat("\",\".", 150), "b = 1\n")},
+      {Format::toml, cat("x = {", repeat("a.", 100000), "b = 1}\n"),
+       cat("x = {", repeat("a.", 150), "b = 1}\n")},
+      {Format::toml, cat("x = ", repeat("{a = ", 100000)),
+       cat("x = ", repeat("{a = ", 150), "1", repeat("}", 150), "\n")},
+      {Format::json, repeat("{\"a\": ", 100000),
+       cat(repeat("{\"a\": ", 150), "1", repeat("}", 150))},
+      {Format::yaml, repeat("{a: ", 100000), cat(repeat("{a: ", 150), "1", repeat("}", 150))},
+      {Format::yaml, cat("a:\n", repeat("- ", 100000), "x\n"),
+       cat("a:\n", repeat("- ", 150), "x\n")},
+      {Format::properties, cat(repeat("a.", 100000), "b=1\n"), cat(repeat("a.", 150), "b=1\n")},
+      {Format::ini, cat("[", repeat("a.", 100000), "b]\nc=1\n"),
+       cat("[", repeat("a.", 150), "b]\nc=1\n")},
+      {Format::hcl, repeat("a {\n", 100000), cat(repeat("a {\n", 150), repeat("}\n", 150))},
+      // Labels count as levels: 150 blocks of 150 labels each are 22,500 tables deep.
+      {Format::hcl, repeat(cat("a", repeat(" l", 150), " {\n"), 150),
+       cat("a", repeat(" l", 150), " {\n}\n")},
+  };
+  for (const auto& c : cases) {
+    sys::Result<Table> t = parseConfig(c.format, c.deep);
+    EXPECT_FALSE(t.ok()) << c.deep.substr(0, 40);
+    if (!t.ok()) {
+      EXPECT_NE(t.error().text.find("deep"), std::string::npos) << t.error().text;
+    }
+    sys::Result<Table> ok = parseConfig(c.format, c.shallow);
+    EXPECT_TRUE(ok.ok()) << c.shallow.substr(0, 40) << ": " << (ok ? "" : ok.error().text);
+  }
+}
+
+TEST(Readers, AFileOverOneMebibyteIsRefusedInEveryFormat) {
+  const size_t cap = size_t{1} << 20;
+  struct {
+    Format format;
+    std::string line;  // one entry; the file is padded with comment lines
+    char comment;
+  } cases[] = {
+      {Format::toml, "a = 1\n", '#'},     {Format::yaml, "a: 1\n", '#'},
+      {Format::properties, "a=1\n", '#'}, {Format::hcl, "a = 1\n", '#'},
+      {Format::dotenv, "A=1\n", '#'},     {Format::ini, "a=1\n", ';'},
+  };
+  for (const auto& c : cases) {
+    std::string full =
+        cat(c.line, std::string(1, c.comment), std::string(cap - c.line.size() - 2, 'x'), "\n");
+    ASSERT_EQ(full.size(), cap);
+    EXPECT_TRUE(parseConfig(c.format, full).ok()) << c.line;
+    sys::Result<Table> over = parseConfig(c.format, full + "\n");
+    ASSERT_FALSE(over.ok()) << c.line;
+    EXPECT_EQ(over.error().text, "larger than 1 MiB") << c.line;
+  }
+  std::string json = cat("{\"a\": \"", std::string(cap - 9, 'x'), "\"}");
+  ASSERT_EQ(json.size(), cap);
+  EXPECT_TRUE(readJson(json).ok());
+  EXPECT_EQ(parseConfig(Format::json, json + " ").error().text, "larger than 1 MiB");
+}
+
+TEST(Readers, YamlAliasGuardCountsOnlyWhatAliasesAdd) {
+  // Many plain nodes are no reason to refuse: only the size cap bounds them.
+  std::string flow = cat("a: [", repeat("1,", 300000), "1]\n");
+  sys::Result<Table> t = readYaml(flow);
+  ASSERT_TRUE(t.ok()) << t.error().text;
+  EXPECT_EQ(describe(findPath(*t, "a")), "list300001");
+  std::string keys;
+  char key[16];
+  for (int i = 0; i <= 100000; ++i) keys.append(key, std::snprintf(key, sizeof key, "%x: 1\n", i));
+  ASSERT_LT(keys.size(), size_t{1} << 20);
+  EXPECT_TRUE(readYaml(keys).ok());
+  // A plain file past the cap is refused for its size, not for aliases.
+  std::string big;
+  for (int i = 0; i < 400000; ++i) big += cat("k", std::to_string(i), ": 1\n");
+  EXPECT_EQ(parseConfig(Format::yaml, big).error().text, "larger than 1 MiB");
+
+  // Aliases are expanded; their copies count against the guard.
+  t = readYaml("a: &x [1, 2]\nb: *x\nc: &s text\nd: *s\n");
+  ASSERT_TRUE(t.ok()) << t.error().text;
+  EXPECT_EQ(describe(findPath(*t, "b")), "list2");
+  EXPECT_EQ(describe(findPath(*t, "d")), "text:text");
+  std::string wide = cat("a: &a [", repeat("x,", 1000), "x]\nb: [", repeat("*a,", 200), "*a]\n");
+  ASSERT_FALSE(readYaml(wide).ok());
+  EXPECT_EQ(readYaml(wide).error().text, "document too large once aliases are expanded");
+  // An alias may not carry a deep anchor deeper than the bound.
+  std::string deep = cat("a: &d ", repeat("[", 150), repeat("]", 150), "\nb: ", repeat("[", 100),
+                         "*d", repeat("]", 100), "\n");
+  ASSERT_FALSE(readYaml(deep).ok());
+  EXPECT_EQ(readYaml(deep).error().text, "nesting too deep");
+}
+
+TEST(Readers, YamlFollowsTheSpecification) {
+  struct {
+    const char* doc;
+    const char* key;  // nullptr: the document is refused
+    const char* want;
+  } cases[] = {
+      // Typos that must not read as if they were valid.
+      {"foo:\n  bar\ninvalid\n", nullptr, nullptr},
+      {"top1:\n  key1: val1\ntop2\n", nullptr, nullptr},
+      {"---\nkey: value\n... invalid\n", nullptr, nullptr},
+      {"---\nseq:\n&anchor\n- a\n- b\n", nullptr, nullptr},
+      {"key: \"unterminated\n", nullptr, nullptr},
+      {"a: 1\n---\n[bad\n", nullptr, nullptr},  // a broken later document
+      // Plain documents that must be read.
+      {"foo: 1\n\t\nbar: 2\n", "bar", "int:2"},
+      {"{\"foo\"\n: \"bar\"}\n", "foo", "text:bar"},
+      {"seq: &anchor\n- a\n- b\n", "seq", "list2"},
+      // Kept as before: the first document, later keys win, tags, nulls.
+      {"a: 1\n---\nb: 2\n", "a", "int:1"},
+      {"a: 1\n---\nb: 2\n", "b", "missing"},
+      {"a: 1\na: 2\n", "a", "int:2"},
+      {"a: !!int \"3\"\n", "a", "int:3"},
+      {"a: !!str 3\n", "a", "text:3"},
+      {"a: ! 3\n", "a", "text:3"},
+      {"a: !custom 4\n", "a", "int:4"},
+      {"a: |\n  x\n  y\n", "a", "text:x\ny\n"},
+      {"a: >\n  x\n  y\n", "a", "text:x y\n"},
+      {"a: 'it''s'\n", "a", "text:it's"},
+      {"a: 'x''''''''y'\n", "a", "text:x''''y"},  // libfyaml 0.7 alone gives "x'''''"
+      {"a:\n", "a", "null"},
+      {"a: [1, {B: 2}]\n", "a", "list2"},
+      {"\xef\xbb\xbf"
+       "a: 1\n",
+       "a", "int:1"},
+      {"%YAML 1.2\n---\na: 1\n", "a", "int:1"},
+      {"a: 1\r\nb: 2\r\n", "b", "int:2"},
+      {"&k key: v\nother: *k\n", "other", "text:key"},
+      {"a: &x foo\n*x : bar\n", "foo", "text:bar"},
+      {"base: &b {x: 1}\nc:\n  <<: *b\n", "c.<<.x", "int:1"},  // no merge keys in the core schema
+      {"? [a, b]\n: c\n", nullptr, nullptr},                   // keys are scalars
+      {"a: *nope\n", nullptr, nullptr},
+      {"a: &a [*a]\n", nullptr, nullptr},
+      {"---\n", "a", "missing"},
+      {"~\n", "a", "missing"},
+  };
+  for (const auto& c : cases) {
+    sys::Result<Table> t = readYaml(c.doc);
+    if (!c.key) {
+      EXPECT_FALSE(t.ok()) << c.doc;
+      continue;
+    }
+    ASSERT_TRUE(t.ok()) << c.doc << ": " << t.error().text;
+    EXPECT_EQ(describe(findPath(*t, c.key)), c.want) << c.doc;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,18 +31,32 @@ std::string errorPrefix() {
   return buf;
 }
 
-// The whole content of `path`, or the errno of the failed open or read.
+// The content of the regular file at `path`, read up to one byte past the
+// size that the readers accept, so that they refuse a larger file. It is opened
+// without blocking and used only when it is a regular file: a FIFO would wait
+// forever for a writer, and a device such as /dev/zero never ends.
 sys::Result<std::string> slurp(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return sys::Error{sys::errnoText(errno), errno, sys::Op::open};
+  struct stat st;
+  int err = fstat(fd, &st) == 0 ? 0 : errno;
+  if (err == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
+  if (err != 0) {
+    close(fd);
+    return sys::Error{sys::errnoText(err), err, sys::Op::open};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return sys::Error{"not a regular file"};
+  }
   std::string content;
   char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+  while (content.size() <= kMaxFileSize) {
+    ssize_t n = read(fd, buf, std::min(sizeof buf, kMaxFileSize + 1 - content.size()));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
+      err = errno;
       close(fd);
       return sys::Error{sys::errnoText(err), err, sys::Op::read};
     }

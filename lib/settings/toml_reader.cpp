@@ -1,11 +1,11 @@
 // TOML through toml++. Dates and times become RFC 3339 text.
 
-#include "settings/toml.h"
-
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
 #include "readers.h"
+#include "settings/toml.h"
 
 namespace settings {
 namespace {
@@ -48,6 +48,69 @@ std::string dateTimeText(const toml::date_time& dt) {
 
 struct TooDeep {};
 
+// The end of the string that starts at s[i] (a quote), past its closing quote
+// or at the end of its line when unterminated; s.size() at the end.
+size_t stringEnd(std::string_view s, size_t i) {
+  const char q = s[i];
+  const bool basic = q == '"';
+  if (s.substr(i, 3) == std::string(3, q)) {
+    for (size_t j = i + 3; j < s.size(); ++j) {
+      if (basic && s[j] == '\\') {
+        ++j;
+      } else if (s.substr(j, 3) == std::string(3, q)) {
+        j += 3;
+        for (int extra = 0; extra < 2 && j < s.size() && s[j] == q; ++extra) ++j;
+        return j;
+      }
+    }
+    return s.size();
+  }
+  for (size_t j = i + 1; j < s.size(); ++j) {
+    if (basic && s[j] == '\\') {
+      ++j;
+    } else if (s[j] == q) {
+      return j + 1;
+    } else if (s[j] == '\n') {
+      return j;
+    }
+  }
+  return s.size();
+}
+
+// Whether the text nests deeper than kMaxDepth, counted without parsing: the
+// dots of each dotted key or table header, and the brackets and braces open,
+// outside strings and comments. toml++ recurses on each of these (a dotted key
+// of 180,000 parts overflows the stack) before convert could count them.
+bool nestsTooDeep(std::string_view s) {
+  int open = 0;
+  int dots = 0;  // since the last place where a key may start
+  for (size_t i = 0; i < s.size(); ++i) {
+    switch (s[i]) {
+      case '#': i = std::min(s.find('\n', i), s.size()) - 1; break;
+      case '"':
+      case '\'': i = stringEnd(s, i) - 1; break;
+      case '.':
+        if (++dots > kMaxDepth) return true;
+        break;
+      case '[':
+      case '{':
+        if (++open > kMaxDepth) return true;
+        dots = 0;
+        break;
+      case ']':
+      case '}':
+        if (open > 0) --open;
+        dots = 0;
+        break;
+      case '=':
+      case ',':
+      case '\n': dots = 0; break;
+      default: break;
+    }
+  }
+  return false;
+}
+
 Value convert(const toml::node& node, int depth);
 
 Table convertTable(const toml::table& t, int depth) {
@@ -78,6 +141,7 @@ Value convert(const toml::node& node, int depth) {
 }  // namespace
 
 sys::Result<Table> readToml(std::string_view content) {
+  if (nestsTooDeep(content)) return sys::Error{"nesting too deep"};
   try {
     toml::table parsed = toml::parse(content);
     return convertTable(parsed, 0);

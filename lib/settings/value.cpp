@@ -70,11 +70,34 @@ void collectKeys(const Table& table, const std::string& prefix, std::vector<std:
 std::string floatText(double d) {
   if (std::isnan(d)) return "nan";
   if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
-  // Fixed notation with no precision asks for the shortest round-trip digits;
-  // the longest such text (the smallest subnormal) is about 330 characters.
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  return std::string(buf, res.ptr);
+  // The shortest round-trip digits come in scientific form ("-d.ddde+XX");
+  // they are then written out in full. Fixed form straight from to_chars is
+  // the shortest text, which for 1e23 is the exact 99999999999999991611392.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+  size_t e = sci.find('e');
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  std::string out, digits;
+  for (char c : sci.substr(0, e)) {
+    if (c == '-') out += c;
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  const int n = static_cast<int>(digits.size());
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    out += digits;
+  } else if (exponent + 1 >= n) {
+    out += digits;
+    out.append(static_cast<size_t>(exponent + 1 - n), '0');
+  } else {
+    out.append(digits, 0, static_cast<size_t>(exponent + 1));
+    out += '.';
+    out.append(digits, static_cast<size_t>(exponent + 1));
+  }
+  return out;
 }
 
 namespace {

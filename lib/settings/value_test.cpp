@@ -37,6 +37,41 @@ TEST(Value, TextForms) {
   for (const auto& c : cases) EXPECT_EQ(toText(c.v), c.want);
 }
 
+// `digits` followed by `zeros` zeros.
+std::string withZeros(const char* digits, size_t zeros) {
+  std::string s(digits);
+  s.append(zeros, '0');
+  return s;
+}
+
+TEST(Value, FloatTextIsTheShortestDigitsWrittenOut) {
+  // The shortest digits that read back, then written without an exponent:
+  // 1e23 is 99999999999999991611392 exactly, yet "1" and 23 zeros reads back.
+  struct {
+    double d;
+    std::string want;
+  } cases[] = {
+      {1e23, withZeros("1", 23)},
+      {3e25, withZeros("3", 25)},
+      {1e100, withZeros("1", 100)},
+      {-1e23, withZeros("-1", 23)},
+      {1.7976931348623157e308, withZeros("17976931348623157", 292)},
+      {6.02214076e23, withZeros("602214076", 15)},
+      {1e22, withZeros("1", 22)},
+      {1e21, withZeros("1", 21)},
+      {9007199254740993.0, "9007199254740992"},
+      {123456.789, "123456.789"},
+      {0.1, "0.1"},
+      {1e-7, "0.0000001"},
+      {1.5e-10, "0.00000000015"},
+      {5e-324, withZeros("0.", 323) + "5"},
+      {3.0, "3"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(floatText(c.d), c.want) << c.want;
+}
+
 TEST(Value, FloatTextReadsBackWithoutExponent) {
   for (double d : {5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 1.0 / 3, 0.3,
                    6.02214076e23, -1e-10}) {
