@@ -340,6 +340,35 @@ TEST(Accessible, ChosenByAccessibleOrADumbTerminal) {
   }
 }
 
+// A terminal of another character set sends bytes that are not UTF-8: taken
+// as U+FFFD they would change the password without a word. As the form, the
+// prompts do not start there; ASCII still asks.
+TEST(Accessible, AnUnsupportedCharacterSetAsksNothing) {
+  struct Case {
+    std::string lang;
+    int status;
+  } cases[] = {
+      {"en_US.ISO-8859-1", 1},
+      {"de_DE.ISO-8859-15@euro", 1},
+      {"C", 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    PromptRun run({{"ACCESSIBLE", "1"}, {"LANG", c.lang}});
+    if (c.status == 130) {
+      ASSERT_TRUE(run.pty().waitFor("hostname: ")) << run.terminal();
+      run.pty().send("\x03");
+    }
+    EXPECT_EQ(run.pty().wait(), c.status) << run.terminal();
+    if (c.status == 1) {
+      EXPECT_EQ(run.terminal(), "");
+      EXPECT_EQ(run.err(), "pellorin: cannot start the form: character set not supported\n");
+    }
+    run.expectModeBack();
+    EXPECT_EQ(run.hostFiles(), std::vector<std::string>{});
+  }
+}
+
 TEST(Accessible, WithoutAControllingTerminalNothingStarts) {
   e2e::TempDir home;
   e2e::Run how;

@@ -128,16 +128,19 @@ TEST(Output, AFailedWriteIsReportedWithStatusOne) {
 }
 
 // The writer's refusals print their message on standard output and exit 1;
-// when that message cannot be written the report says so. The form itself
-// runs on the terminal, which stays writable.
+// when that message cannot be written the report says so, as it does for
+// the reason a log file could not be opened. The form itself runs on the
+// terminal, which stays writable.
 TEST(Output, AWriterMessageThatCannotBeWrittenIsReported) {
   struct {
     const char* name;
     std::string keys;
     bool taken;  // the host file exists already
+    std::string logsDirectory;
   } cases[] = {
-      {"blank", "\t\t\t\t\r", false},
-      {"duplicate", "orders-db\tdb\tuser\tpw\t\r", true},
+      {"blank", "\t\t\t\t\r", false, ""},
+      {"duplicate", "orders-db\tdb\tuser\tpw\t\r", true, ""},
+      {"log not opened", "orders-db\tdb\tuser\tpw\t\r", false, "/nonexistent"},
   };
   for (const auto& c : cases) {
     e2e::TempDir home;
@@ -151,6 +154,7 @@ TEST(Output, AWriterMessageThatCannotBeWrittenIsReported) {
     add.program = "/bin/sh";
     add.args = {"-c", "exec \"$0\" add >/dev/full", PELLORIN_BINARY};
     add.env["TERM"] = "xterm-256color";
+    if (!c.logsDirectory.empty()) add.env["LOGSDIRECTORY"] = c.logsDirectory;
     e2e::PtyProcess form(add, home.path());
     ASSERT_TRUE(form.waitFor("define database")) << c.name << ": " << form.output();
     form.send(c.keys);

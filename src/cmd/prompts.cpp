@@ -12,6 +12,7 @@
 #include "prompt/line_terminal.h"
 #include "sys/wipe.h"
 #include "text/utf8.h"
+#include "tui/charset.h"
 
 namespace cmd {
 namespace {
@@ -61,6 +62,12 @@ void loadPrompts() {
   {
     prompt::LineTerminal tty;
     if (sys::Status opened = tty.open(); !opened) cannotStart(opened.error());
+    // The answers are decoded as UTF-8, as the form decodes them; a terminal
+    // of any other character set would have its letters turned into U+FFFD.
+    if (sys::Result<tui::Charset> set = tui::charsetFromEnvironment(); !set) {
+      tty.close();
+      cannotStart(set.error());
+    }
     sys::Status asked = askAll(tty, values);
     tty.close();  // the terminal is back as it was before anything is printed
     if (!asked) cannotStart(asked.error());

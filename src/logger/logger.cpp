@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/output.h"
 #include "settings/registry.h"
 #include "sys/fs.h"
 #include "text/visible.h"
@@ -12,12 +13,6 @@ namespace logger {
 namespace {
 
 constexpr mode_t kLogFileMode = 0666;
-
-void printLine(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 void dispatch(const Log& log, textlog::Logger& lgr) {
   // Whatever went to stdio's stdout must come out before the line.
@@ -29,7 +24,7 @@ void dispatch(const Log& log, textlog::Logger& lgr) {
   } else if (log.Type == "error") {
     lgr.log(textlog::Level::error, log.LogDetail, log.Fields);
   } else {
-    printLine("\u00af\\_(\u30c4)_/\u00af");
+    cli::printLine("\u00af\\_(\u30c4)_/\u00af");
   }
 }
 
@@ -45,7 +40,7 @@ void setLogLeve(textlog::Logger& lgr) {
 void logToFile(const Log& log, const std::string& logPath, textlog::Logger& lgr) {
   sys::Result<sys::Fd> file = sys::openForAppend(logPath, kLogFileMode);
   if (!file) {
-    printLine(text::visibleControls(file.error().text));
+    cli::printLine(text::visibleControls(file.error().text));
     lgr.log(textlog::Level::info, "Failed to log to file, using default stderr");
     dispatch(log, lgr);
     return;
