@@ -388,6 +388,25 @@ TEST(Readers, YamlAliasGuardCountsOnlyWhatAliasesAdd) {
   EXPECT_EQ(readYaml(deep).error().text, "nesting too deep");
 }
 
+// libfyaml takes time quadratic in the length of a directive line: a file of
+// one 1 MiB "%..." line took the better part of an hour.
+TEST(Readers, YamlDirectivesAreBoundedBeforeTheLibrary) {
+  auto refusal = [](const std::string& doc) {
+    sys::Result<Table> t = readYaml(doc);
+    return t.ok() ? std::string("accepted") : t.error().text;
+  };
+  const std::string tooLong = "directives longer than 4096 bytes";
+  EXPECT_EQ(refusal(cat("%YAML 1.2", std::string(5000, ' '), "\n---\na: 1\n")), tooLong);
+  EXPECT_EQ(refusal(repeat("%%%%%%%%ll", 100000) + std::string(1, '\0')), tooLong);
+  EXPECT_EQ(refusal(cat("a: 1\n...\n", repeat("%FOO bar\n", 600), "---\nb: 2\n")), tooLong);
+  // Only directives count: a long line elsewhere, or a line that starts with
+  // "%" once the document has begun (here a text at the top, which is then
+  // refused for what it is).
+  EXPECT_NE(refusal(cat("--- |\n%", std::string(8000, 'y'), "\n")), tooLong);
+  EXPECT_EQ(refusal(cat("a: ", std::string(100000, 'b'), "\n")), "accepted");
+  EXPECT_EQ(refusal("%TAG !e! tag:example.com,2000:\n---\na: 1\n"), "accepted");
+}
+
 TEST(Readers, YamlFollowsTheSpecification) {
   struct {
     const char* doc;

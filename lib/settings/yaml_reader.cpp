@@ -278,12 +278,42 @@ std::string parserError(fy_diag* diag) {
   return "invalid YAML";
 }
 
+// The bytes of the directive lines ("%YAML 1.2", "%TAG ! prefix"), which
+// stand only where a document may begin: at the start and after "...".
+// libfyaml takes time quadratic in the length of such a line.
+size_t directiveBytes(std::string_view s) {
+  size_t total = 0;
+  bool mayBegin = true;
+  while (!s.empty()) {
+    size_t end = s.find_first_of("\r\n");
+    std::string_view line = s.substr(0, end);
+    s.remove_prefix(end == std::string_view::npos ? s.size() : end + 1);
+    size_t text = line.find_first_not_of(" \t");
+    if (mayBegin) {
+      if (line.starts_with('%')) {
+        total += line.size();
+      } else if (text != std::string_view::npos && line[text] != '#') {
+        mayBegin = false;  // the document has begun ("---" included)
+      }
+    } else if (line.starts_with("...") &&
+               (line.size() == 3 || line[3] == ' ' || line[3] == '\t')) {
+      mayBegin = true;
+    }
+  }
+  return total;
+}
+
+constexpr size_t maxDirectiveBytes = 4096;
+
 }  // namespace
 
 sys::Result<Table> readYaml(std::string_view content) {
   // A YAML stream is Unicode text; and libfyaml loops forever on some invalid
   // UTF-8 (in a directive such as "%\x85").
   if (!text::isValidUtf8(content)) return sys::Error{"not valid UTF-8"};
+  if (directiveBytes(content) > maxDirectiveBytes) {
+    return sys::Error{"directives longer than 4096 bytes"};
+  }
   // Errors are collected, never printed.
   fy_diag_cfg diagCfg;
   fy_diag_cfg_default(&diagCfg);
