@@ -40,8 +40,9 @@ void typeText(benchmark::State& state, const tui::Event& key, bool draw) {
     benchmark::DoNotOptimize(form.cursor(0));
   }
   state.SetItemsProcessed(state.iterations() * chars);
-  state.counters["ns_per_char"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * chars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_char"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * chars,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 const tui::Event kWide = tui::KeyEvent{tui::Key::rune, 0x4F60, false};  // two columns, three bytes

@@ -37,13 +37,14 @@ class Input {
 
 // Characters that stress clusters and widths: ASCII, a combining mark, wide
 // CJK, regional indicators, a joiner, an emoji, a prepended mark.
-const char32_t runes[] = {U'a', U' ', U'[', U'\\', 0xE9, 0x301, 0x4F60, 0x1F1E9, 0x1F1EA, 0x200D,
-                           0x1F469, 0x600, 0xFE0F, U'*', U'b', U'f'};
+const char32_t runes[] = {U'a',    U' ',   U'[',    U'\\', 0xE9,   0x301, 0x4F60, 0x1F1E9,
+                          0x1F1EA, 0x200D, 0x1F469, 0x600, 0xFE0F, U'*',  U'b',   U'f'};
 
-const tui::Key keys[] = {tui::Key::rune,  tui::Key::ctrl,  tui::Key::enter,    tui::Key::tab,
-                          tui::Key::backtab, tui::Key::escape, tui::Key::backspace, tui::Key::del,
-                          tui::Key::left,  tui::Key::right, tui::Key::up,       tui::Key::down,
-                          tui::Key::home,  tui::Key::end,   tui::Key::insert,   tui::Key::pageUp};
+const tui::Key keys[] = {
+    tui::Key::rune,    tui::Key::ctrl,   tui::Key::enter,     tui::Key::tab,
+    tui::Key::backtab, tui::Key::escape, tui::Key::backspace, tui::Key::del,
+    tui::Key::left,    tui::Key::right,  tui::Key::up,        tui::Key::down,
+    tui::Key::home,    tui::Key::end,    tui::Key::insert,    tui::Key::pageUp};
 
 bool onBoundary(const std::string& s, size_t pos) {
   size_t i = 0;

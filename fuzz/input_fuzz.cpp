@@ -21,10 +21,9 @@ void check(bool ok, const char* what) {
   }
 }
 
-const std::vector<tui::KeySequence> kKeys = {
-    {"\033OA", {tui::Key::up}},
-    {"\033[11~", {tui::Key::function, 1}},
-    {"\033\t", {tui::Key::backtab}}};
+const std::vector<tui::KeySequence> kKeys = {{"\033OA", {tui::Key::up}},
+                                             {"\033[11~", {tui::Key::function, 1}},
+                                             {"\033\t", {tui::Key::backtab}}};
 
 std::vector<tui::Event> decode(std::string_view bytes, const std::vector<size_t>& cuts) {
   tui::InputDecoder d(kKeys);

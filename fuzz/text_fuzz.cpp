@@ -1,10 +1,10 @@
 // Quoting, JSON strings and typed text on arbitrary bytes: the output is valid
 // UTF-8, and JSON parses back to the input with invalid bytes replaced.
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "text/grapheme.h"
 #include "text/json.h"

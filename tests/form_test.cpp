@@ -4,13 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -122,9 +121,11 @@ class FormPane {
                     const std::string& wrapper = "", const std::string& prelude = "",
                     bool jobControl = false)
       : socket_(dir_ / "tmux.sock") {
-    Env all = {{"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"},
-                                              {"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"},
-                                              {"HOME", home()}};
+    Env all = {{"PATH", "/usr/bin:/bin"},
+               {"TZ", "UTC"},
+               {"LANG", "C.UTF-8"},
+               {"TERM", "xterm-256color"},
+               {"HOME", home()}};
     for (const auto& [k, v] : env) all[k] = v;
     std::string command = wrapper + " env -i";
     for (const auto& [k, v] : all) command += " '" + k + "=" + v + "'";
@@ -424,8 +425,7 @@ TEST(Form, WithoutAControllingTerminalTheFormCannotStart) {
   e2e::Outcome o = e2e::run(how, home.path());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err,
-            "pellorin: cannot start the form: open /dev/tty: no such device or address\n");
+  EXPECT_EQ(o.err, "pellorin: cannot start the form: open /dev/tty: no such device or address\n");
   EXPECT_EQ(runTool({"ls", "-A", home / ".pellorin/hosts"}), "");
 }
 
@@ -502,7 +502,7 @@ std::string hostFile(const std::string& secret, const std::string& hostname = "h
 // pasted, in one write or several, under any supported character set.
 TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
   const std::string start = "h1\tdb\tu\t";  // into password
-  const std::string save = "\t\r";           // Tab to "Save", Enter
+  const std::string save = "\t\r";          // Tab to "Save", Enter
   const std::string paste = "\033[200~", end = "\033[201~";
   const std::string big(100000, 'x');
   struct Case {
@@ -512,14 +512,25 @@ TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
     std::string secret;
   };
   const Case cases[] = {
-      {"LANG=C, a UTF-8 paste", "C", {start + paste + "Gr\u00FC\u00DFe-2024!secret" + end + save},
+      {"LANG=C, a UTF-8 paste",
+       "C",
+       {start + paste + "Gr\u00FC\u00DFe-2024!secret" + end + save},
        "Gr\u00FC\u00DFe-2024!secret"},
-      {"an invalid byte in one write", "C.UTF-8", {start + "a\xff" "bcd" + save}, "a\uFFFDbcd"},
-      {"a joined emoji, spaces, joiners and a soft hyphen", "C.UTF-8",
+      {"an invalid byte in one write",
+       "C.UTF-8",
+       {start +
+        "a\xff"
+        "bcd" +
+        save},
+       "a\uFFFDbcd"},
+      {"a joined emoji, spaces, joiners and a soft hyphen",
+       "C.UTF-8",
        {start + "\U0001F469\u200D\U0001F4BB\u00A0x\u00AD\u200Cy\u3000" + save},
        "\U0001F469\u200D\U0001F4BB\u00A0x\u00AD\u200Cy\u3000"},
-      {"a multi-line paste stays in its field", "C.UTF-8",
-       {start + paste + "one\ntwo\r\nthree\tfour\r" + end + save}, "onetwothreefour"},
+      {"a multi-line paste stays in its field",
+       "C.UTF-8",
+       {start + paste + "one\ntwo\r\nthree\tfour\r" + end + save},
+       "onetwothreefour"},
       {"a paste of 100,000 characters", "C.UTF-8", {start + paste + big + end + save}, big},
       {"a paste whose end marker never comes", "C.UTF-8", {start + paste + "pw", save}, "pw"},
   };
@@ -564,8 +575,10 @@ TEST(Form, BracketedPasteModeIsOnOnlyWhileTheFormRuns) {
     std::string before = form.output();
     EXPECT_NE(before.find("\033[?2004h"), std::string::npos);
     EXPECT_EQ(before.find("\033[?2004l"), std::string::npos);
-    if (c.sig == 0) form.send("\x03");
-    else kill(form.pid(), c.sig);
+    if (c.sig == 0)
+      form.send("\x03");
+    else
+      kill(form.pid(), c.sig);
     EXPECT_EQ(form.wait(), c.status);
     EXPECT_NE(form.output().find("\033[?2004l", before.size()), std::string::npos);
   }
@@ -607,9 +620,9 @@ TEST(Form, CommonTerminalTypesNeedNoDescriptionFile) {
   if (!hiddenDescriptionsWrapper(probe.path())) {
     GTEST_SKIP() << "unshare cannot make a mount namespace here";
   }
-  for (const char* term : {"xterm", "xterm-256color", "screen", "screen-256color", "tmux",
-                           "tmux-256color", "linux", "vt100", "vt220", "rxvt-unicode-256color",
-                           "alacritty", "foot"}) {
+  for (const char* term :
+       {"xterm", "xterm-256color", "screen", "screen-256color", "tmux", "tmux-256color", "linux",
+        "vt100", "vt220", "rxvt-unicode-256color", "alacritty", "foot"}) {
     SCOPED_TRACE(term);
     e2e::TempDir dir;
     std::string wrapper = *hiddenDescriptionsWrapper(dir.path());
@@ -658,8 +671,8 @@ TEST(Form, StopResizeContinueRedrawsAtTheNewSize) {
 
 // Every signal whose default action ends the process puts the terminal back first.
 TEST(Form, FatalSignalsRestoreTheTerminal) {
-  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGTRAP,
-                  SIGSYS, SIGRTMIN + 1}) {
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGTRAP, SIGSYS,
+                  SIGRTMIN + 1}) {
     SCOPED_TRACE(strsignal(sig));
     FormPane pane;
     ASSERT_TRUE(pane.waitForForm()) << pane.screen();

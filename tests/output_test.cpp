@@ -2,12 +2,11 @@
 // A failed write is reported on standard error with exit status 1, never as
 // a success; a closed pipe ends the process by SIGPIPE, as for any program.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -31,8 +30,8 @@ Ended runWithOutput(const std::vector<std::string>& args, int out, const std::st
                     bool ignorePipe = false) {
   std::vector<std::string> words{"pellorin"};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<std::string> envStrings{"PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC",
-                                      "LANG=C.UTF-8", "HOME=" + home};
+  std::vector<std::string> envStrings{"PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC", "LANG=C.UTF-8",
+                                      "HOME=" + home};
   std::vector<char*> argv, envp;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

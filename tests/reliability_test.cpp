@@ -1,13 +1,12 @@
 // The real binary under concurrency, kills, size limits and file systems
 // without unnamed files or hard links: a host file or config.toml is always
 // whole or absent, and every loser of a race is told so.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -36,9 +35,7 @@ e2e::Run addRun() {
 }
 
 // The keys that fill the form and press Save.
-std::string fillAndSave(const std::string& host) {
-  return host + "\tdb\tuser\tpw\t\r";
-}
+std::string fillAndSave(const std::string& host) { return host + "\tdb\tuser\tpw\t\r"; }
 
 std::string hostFile(const std::string& host) {
   return "{\n \"secret\": \"pw\",\n \"hostname\": \"" + host +
@@ -47,12 +44,9 @@ std::string hostFile(const std::string& host) {
 
 const std::string& configToml(const std::string& home) {
   static std::string text;
-  text = "configdirectory = \"" + home + "/.pellorin/config\"\n" +
-         "confighome = \".pellorin\"\n" +
-         "hostsdirectory = \"" + home + "/.pellorin/hosts\"\n" +
-         "logfile = \"log\"\n" +
-         "loglevel = \"debug\"\n" +
-         "logsdirectory = \"" + home + "/.pellorin/logs\"\n";
+  text = "configdirectory = \"" + home + "/.pellorin/config\"\n" + "confighome = \".pellorin\"\n" +
+         "hostsdirectory = \"" + home + "/.pellorin/hosts\"\n" + "logfile = \"log\"\n" +
+         "loglevel = \"debug\"\n" + "logsdirectory = \"" + home + "/.pellorin/logs\"\n";
   return text;
 }
 
@@ -66,7 +60,8 @@ std::vector<std::string> entries(const std::string& dir) {
 // Starts `n` forms in one HOME and waits until every one is drawn.
 std::vector<std::unique_ptr<e2e::PtyProcess>> startForms(int n, const e2e::TempDir& home) {
   std::vector<std::unique_ptr<e2e::PtyProcess>> forms;
-  for (int i = 0; i < n; ++i) forms.push_back(std::make_unique<e2e::PtyProcess>(addRun(), home.path()));
+  for (int i = 0; i < n; ++i)
+    forms.push_back(std::make_unique<e2e::PtyProcess>(addRun(), home.path()));
   for (auto& f : forms) EXPECT_TRUE(f->waitFor(formReady)) << f->output();
   return forms;
 }
@@ -79,8 +74,9 @@ TEST(Reliability, ManyProcessesAddingOneNameSaveExactlyOnce) {
   for (auto& f : forms) {
     int status = f->wait(20000);
     if (status == 0) ++saved;
-    if (status == 1 && f->output().find("duplicate hostname used. unable to save config, please retry.") !=
-                           std::string::npos) {
+    if (status == 1 &&
+        f->output().find("duplicate hostname used. unable to save config, please retry.") !=
+            std::string::npos) {
       ++refused;
     }
   }
@@ -104,7 +100,8 @@ TEST(Reliability, ManyProcessesAddingDifferentNamesAllSave) {
   std::string log = e2e::readFile(home / ".pellorin/logs/log");
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), n);
   for (int i = 0; i < n; ++i) {
-    EXPECT_NE(log.find(" level=info msg=created file=host-" + std::to_string(i) + "\n"), std::string::npos);
+    EXPECT_NE(log.find(" level=info msg=created file=host-" + std::to_string(i) + "\n"),
+              std::string::npos);
   }
 }
 
@@ -158,8 +155,9 @@ TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
     ASSERT_TRUE(form.waitFor(formReady));
     form.send(fillAndSave("orders-db"));
     EXPECT_EQ(form.wait(), 1);
-    EXPECT_NE(form.output().find("write " + home.path() + "/.pellorin/hosts/orders-db: file too large"),
-              std::string::npos)
+    EXPECT_NE(
+        form.output().find("write " + home.path() + "/.pellorin/hosts/orders-db: file too large"),
+        std::string::npos)
         << form.output();
   }
   EXPECT_TRUE(entries(home / ".pellorin/hosts").empty());
@@ -173,7 +171,8 @@ TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
   EXPECT_EQ(e2e::readFile(home / ".pellorin/config/config.toml"), configToml(home.path()));
 
   // The log line does not fit: the host is saved, the log keeps what it had.
-  const std::string log = e2e::readFile(home / ".pellorin/logs/log") + std::string(2000, 'x') + "\n";
+  const std::string log =
+      e2e::readFile(home / ".pellorin/logs/log") + std::string(2000, 'x') + "\n";
   e2e::writeFile(home / ".pellorin/logs/log", log);
   add.fileSizeLimit = 1024;
   e2e::PtyProcess logged(add, home.path());

@@ -147,7 +147,8 @@ static int find_command(const char* name) {
 static int positive(const char* text) {
   char* end;
   long v = strtol(text, &end, 10);
-  if (*text == '\0' || *end != '\0' || v < 1 || v > 10000000) die("counts must be positive numbers");
+  if (*text == '\0' || *end != '\0' || v < 1 || v > 10000000)
+    die("counts must be positive numbers");
   return (int)v;
 }
 
@@ -161,14 +162,21 @@ int main(int argc, char** argv) {
   for (; i < argc && strcmp(argv[i], "--") != 0; i += 2) {
     if (i + 1 >= argc) die("an option lacks its value");
     const char* v = argv[i + 1];
-    if (strcmp(argv[i], "-r") == 0) rounds = positive(v);
-    else if (strcmp(argv[i], "-w") == 0) warmup = v[0] == '0' && v[1] == '\0' ? 0 : positive(v);
-    else if (strcmp(argv[i], "-b") == 0) blocks = positive(v);
-    else if (strcmp(argv[i], "-s") == 0) seed = strtoull(v, NULL, 0) | 1;
-    else if (strcmp(argv[i], "-o") == 0) tsv_path = v;
+    if (strcmp(argv[i], "-r") == 0)
+      rounds = positive(v);
+    else if (strcmp(argv[i], "-w") == 0)
+      warmup = v[0] == '0' && v[1] == '\0' ? 0 : positive(v);
+    else if (strcmp(argv[i], "-b") == 0)
+      blocks = positive(v);
+    else if (strcmp(argv[i], "-s") == 0)
+      seed = strtoull(v, NULL, 0) | 1;
+    else if (strcmp(argv[i], "-o") == 0)
+      tsv_path = v;
     else if (strcmp(argv[i], "-c") == 0 && reference_count < MAX_REFERENCES)
       reference_names[reference_count++] = v;
-    else die("usage: alternate [-r N] [-w N] [-b N] [-s SEED] [-c NAME]... [-o FILE] -- NAME PROGRAM [ARG...]...");
+    else
+      die("usage: alternate [-r N] [-w N] [-b N] [-s SEED] [-c NAME]... [-o FILE] -- NAME PROGRAM "
+          "[ARG...]...");
   }
   // Split the rest at "--": each part is a name and a command line.
   while (i < argc && strcmp(argv[i], "--") == 0) {
@@ -219,17 +227,20 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
       for (int c = 0; c < command_count; ++c) {
         const struct Run* r = &commands[c].runs[round];
-        fprintf(tsv, "%d\t%s\t%.4f\t%.3f\t%.3f\t%ld\n", round, commands[c].name, r->ms,
-                r->user_ms, r->sys_ms, r->faults);
+        fprintf(tsv, "%d\t%s\t%.4f\t%.3f\t%.3f\t%ld\n", round, commands[c].name, r->ms, r->user_ms,
+                r->sys_ms, r->faults);
       }
     }
     if (fclose(tsv) != 0) die("cannot write the -o file");
   }
 
-  printf("%d rounds after %d warm-up rounds, seed %#llx; spread: lowest-highest ratio over %d blocks of rounds\n\n",
-         rounds, warmup, (unsigned long long)seed, blocks);
+  printf(
+      "%d rounds after %d warm-up rounds, seed %#llx; spread: lowest-highest ratio over %d blocks "
+      "of rounds\n\n",
+      rounds, warmup, (unsigned long long)seed, blocks);
   printf("| command | median ms | p10 ms | p90 ms | user ms | sys ms | minor faults |");
-  for (int r = 0; r < reference_count; ++r) printf(" / %s | spread |", commands[references[r]].name);
+  for (int r = 0; r < reference_count; ++r)
+    printf(" / %s | spread |", commands[references[r]].name);
   printf("\n|---|---:|---:|---:|---:|---:|---:|");
   for (int r = 0; r < reference_count; ++r) printf("---:|---|");
   printf("\n");
@@ -251,7 +262,8 @@ int main(int argc, char** argv) {
       double low = 0, high = 0;
       for (int b = 0; b < blocks; ++b) {
         int from = (int)((long)rounds * b / blocks), to = (int)((long)rounds * (b + 1) / blocks);
-        double x = field_median(cmd, from, to, MS, scratch) / field_median(ref, from, to, MS, scratch);
+        double x =
+            field_median(cmd, from, to, MS, scratch) / field_median(ref, from, to, MS, scratch);
         if (b == 0 || x < low) low = x;
         if (b == 0 || x > high) high = x;
       }

@@ -22,7 +22,7 @@ static int compareLong(const void* a, const void* b) {
 }
 
 /* The peak RSS in KiB of one run, or -1 when it could not run or failed;
-   *faults gets its minor page faults. */
+ *faults gets its minor page faults. */
 static long runOnce(char** argv, int expected, long* faults) {
   pid_t pid = fork();
   if (pid < 0) return -1;

@@ -2,8 +2,8 @@
 // (its own) and persistent options (its own and inherited by every command below).
 #pragma once
 
-#include <list>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>

@@ -12,15 +12,9 @@ TEST(EditDistance, CountsSingleByteEdits) {
     const char* b;
     size_t distance;
   } cases[] = {
-      {"", "", 0},
-      {"add", "add", 0},
-      {"", "abc", 3},
-      {"ad", "add", 1},
-      {"ad", "load", 2},
-      {"lo", "load", 2},
-      {"hepl", "help", 2},
-      {"xyz", "add", 3},
-      {"kitten", "sitting", 3},
+      {"", "", 0},          {"add", "add", 0}, {"", "abc", 3},
+      {"ad", "add", 1},     {"ad", "load", 2}, {"lo", "load", 2},
+      {"hepl", "help", 2},  {"xyz", "add", 3}, {"kitten", "sitting", 3},
       {"\xc3\xa9", "e", 2},  // bytes, not characters
   };
   for (const Case& c : cases) {

@@ -1,8 +1,9 @@
 // JSON through nlohmann-json's event interface, building our tree directly so
 // that depth is bounded and later duplicate keys win in file order.
 
-#include <limits>
 #include <nlohmann/json.hpp>
+
+#include <limits>
 
 // g++ 12 takes the moves of Value's variant below for reads of uninitialised
 // members when optimising; the variant is always initialised.

@@ -58,7 +58,8 @@ sys::Result<std::string> absolutePath(std::string_view path) {
   if (!path.empty() && path[0] == '/') return cleanPath(path);
   std::vector<char> buf(4096);
   while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return sys::Error{"getcwd: " + sys::errnoText(errno), errno, sys::Op::getcwd};
+    if (errno != ERANGE)
+      return sys::Error{"getcwd: " + sys::errnoText(errno), errno, sys::Op::getcwd};
     buf.resize(buf.size() * 2);
   }
   return joinPath(buf.data(), path);

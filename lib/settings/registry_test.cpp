@@ -160,8 +160,12 @@ TEST(Registry, SearchedNameIsCleanedWithItsDirectory) {
     const char* name;
     const char* file;  // created in the directory and expected in use
   } cases[] = {
-      {".config", ".config.toml"}, {"sub/../.config", ".config.toml"}, {"./x", "x.json"},
-      {"sub//x", "sub/x.ini"},     {".", "..json"},                    {"", ".yaml"},
+      {".config", ".config.toml"},
+      {"sub/../.config", ".config.toml"},
+      {"./x", "x.json"},
+      {"sub//x", "sub/x.ini"},
+      {".", "..json"},
+      {"", ".yaml"},
   };
   for (const auto& c : cases) {
     Dir dir;

@@ -1,11 +1,11 @@
 #include "settings/toml_writer.h"
 
 #include <gtest/gtest.h>
-#include "settings/toml.h"
 
 #include <algorithm>
 #include <random>
 
+#include "settings/toml.h"
 #include "text/utf8.h"
 
 namespace settings {

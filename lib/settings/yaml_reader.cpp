@@ -295,8 +295,7 @@ size_t directiveBytes(std::string_view s) {
       } else if (text != std::string_view::npos && line[text] != '#') {
         mayBegin = false;  // the document has begun ("---" included)
       }
-    } else if (line.starts_with("...") &&
-               (line.size() == 3 || line[3] == ' ' || line[3] == '\t')) {
+    } else if (line.starts_with("...") && (line.size() == 3 || line[3] == ' ' || line[3] == '\t')) {
       mayBegin = true;
     }
   }

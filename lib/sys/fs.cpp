@@ -164,8 +164,7 @@ namespace {
 // Group or world writable, or owned by someone other than us and root: a
 // directory where someone else may put a symbolic link.
 bool othersCanWrite(const struct stat& dir) {
-  return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
-         (dir.st_uid != geteuid() && dir.st_uid != 0);
+  return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (dir.st_uid != geteuid() && dir.st_uid != 0);
 }
 
 }  // namespace
@@ -205,7 +204,7 @@ namespace {
 // a holder that never lets go must not stall the caller for ever. Open file
 // description locks need write access, so readers of the file cannot hold it.
 bool lockForAppend(int fd) {
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   auto pause = std::chrono::microseconds(50);
@@ -221,7 +220,7 @@ bool lockForAppend(int fd) {
 }
 
 void unlockAppend(int fd) {
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = F_UNLCK;
   lock.l_whence = SEEK_SET;
   (void)fcntl(fd, F_OFD_SETLK, &lock);

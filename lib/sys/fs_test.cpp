@@ -2,15 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <sys/file.h>
 
 #include <cerrno>
 #include <chrono>
@@ -198,8 +196,8 @@ TEST_F(FsTest, EmptyLeftoverIsRemovedOnlyWhenNoWriterHoldsIt) {
     const char* name;
     bool removed;
   } cases[] = {
-      {"empty", true},   {"held", false}, {"full", false}, {"link", false},
-      {"sub", false},    {"fifo", false}, {"missing", false},
+      {"empty", true}, {"held", false}, {"full", false},    {"link", false},
+      {"sub", false},  {"fifo", false}, {"missing", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sys::removeEmptyLeftover(dir + "/" + c.name), c.removed) << c.name;
@@ -289,34 +287,38 @@ TEST_F(FsTest, AppendIsWholeOrAbsentAtASizeLimit) {
 // in the file is whole, whichever write hit the end of the space.
 TEST_F(FsTest, AppendIsWholeOrAbsentOnAFullFileSystem) {
   std::string reason;
-  int status = sys::testing::inSmallTmpfs(dir, 64 * 1024, [&] {
-    std::string path = dir + "/log";
-    std::vector<pid_t> pids;
-    for (int child = 0; child < 6; ++child) {
-      pid_t pid = fork();
-      if (pid == 0) {
-        sys::Fd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644));
-        std::string line = "child " + std::to_string(child) + " " + std::string(300, 'p') + "\n";
-        int err = 0;
-        for (int n = 0; n < 10000 && err == 0; ++n) err = sys::appendWhole(fd.get(), line);
-        _exit(err == ENOSPC ? 0 : 1);
-      }
-      pids.push_back(pid);
-    }
-    bool allFull = true;
-    for (pid_t pid : pids) {
-      int st = 0;
-      waitpid(pid, &st, 0);
-      allFull = allFull && WIFEXITED(st) && WEXITSTATUS(st) == 0;
-    }
-    std::istringstream lines(read(path));
-    std::string text = lines.str();
-    if (text.empty() || text.back() != '\n') return false;
-    for (std::string l; std::getline(lines, l);) {
-      if (l.size() != 308 || l.rfind("child ", 0) != 0) return false;
-    }
-    return allFull;
-  }, &reason);
+  int status = sys::testing::inSmallTmpfs(
+      dir, 64 * 1024,
+      [&] {
+        std::string path = dir + "/log";
+        std::vector<pid_t> pids;
+        for (int child = 0; child < 6; ++child) {
+          pid_t pid = fork();
+          if (pid == 0) {
+            sys::Fd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644));
+            std::string line =
+                "child " + std::to_string(child) + " " + std::string(300, 'p') + "\n";
+            int err = 0;
+            for (int n = 0; n < 10000 && err == 0; ++n) err = sys::appendWhole(fd.get(), line);
+            _exit(err == ENOSPC ? 0 : 1);
+          }
+          pids.push_back(pid);
+        }
+        bool allFull = true;
+        for (pid_t pid : pids) {
+          int st = 0;
+          waitpid(pid, &st, 0);
+          allFull = allFull && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+        }
+        std::istringstream lines(read(path));
+        std::string text = lines.str();
+        if (text.empty() || text.back() != '\n') return false;
+        for (std::string l; std::getline(lines, l);) {
+          if (l.size() != 308 || l.rfind("child ", 0) != 0) return false;
+        }
+        return allFull;
+      },
+      &reason);
   if (status == sys::testing::kNoTmpfs) GTEST_SKIP() << reason;
   EXPECT_EQ(status, 0);
 }
@@ -325,7 +327,7 @@ TEST_F(FsTest, AppendWaitsForAHeldLockOnlyForAWhile) {
   std::string path = dir + "/log";
   std::ofstream(path) << "";
   sys::Fd holder(open(path.c_str(), O_WRONLY | O_APPEND));
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(holder.get(), F_OFD_SETLK, &lock), 0);  // held and never let go

@@ -22,9 +22,9 @@ void SignalHandlers::putBack(int sig) {
 }
 
 std::vector<int> fatalSignals() {
-  std::vector<int> list = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT,   SIGQUIT, SIGTRAP,
-                           SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE,   SIGXCPU, SIGXFSZ,
-                           SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO, SIGPWR};
+  std::vector<int> list = {SIGSEGV,   SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGTRAP,
+                           SIGSYS,    SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
+                           SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO,   SIGPWR};
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) list.push_back(sig);
   return list;
 }

@@ -36,7 +36,8 @@ inline std::string mountSmallTmpfs(const std::string& dir, size_t bytes) {
     std::string id = std::to_string(uid);
     if (!writeProc("/proc/self/setgroups", "deny") ||
         !writeProc("/proc/self/uid_map", id + " " + id + " 1\n") ||
-        !writeProc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n")) {
+        !writeProc("/proc/self/gid_map",
+                   std::to_string(gid) + " " + std::to_string(gid) + " 1\n")) {
       return std::string("cannot map the user id: ") + std::strerror(errno);
     }
   } else if (unshare(CLONE_NEWNS) != 0) {

@@ -78,8 +78,10 @@ sys::Status App::loop() {
     }
     if (fds[1].revents & POLLIN) {
       guard::Wakes wakes = guard::drainWakes();
-      if (wakes.continued) continued();
-      else if (wakes.resized) resized();
+      if (wakes.continued)
+        continued();
+      else if (wakes.resized)
+        resized();
     }
     // An unfinished sequence is finished once no more input came in time.
     bool due = ready == 0 && inputWait >= 0;
@@ -134,7 +136,8 @@ void App::resized() {
 void App::redraw() {
   // One grid for the whole run, made anew only when the size changes, so that
   // the root can redraw just what changed since its last draw.
-  if (!screen_ || screen_->width() != terminal_->width() || screen_->height() != terminal_->height()) {
+  if (!screen_ || screen_->width() != terminal_->width() ||
+      screen_->height() != terminal_->height()) {
     screen_.emplace(terminal_->width(), terminal_->height());
   }
   draw_(*screen_);

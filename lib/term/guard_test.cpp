@@ -59,7 +59,8 @@ class GuardPty : public ::testing::Test {
 
   // Runs `body` in a child that has armed the guard and put the pty into raw
   // mode; returns its wait status.
-  int inChild(const std::function<void()>& body, const std::function<void()>& before = [] {}) {
+  int inChild(
+      const std::function<void()>& body, const std::function<void()>& before = [] {}) {
     pid_t pid = fork();
     if (pid == 0) {
       int null = open("/dev/null", O_WRONLY);
@@ -112,10 +113,12 @@ TEST_F(GuardPty, EndingSignalsRestoreAndExitWith128PlusSignal) {
 }
 
 TEST_F(GuardPty, AnIgnoredEndingSignalStaysIgnored) {
-  int status = inChild([] {
-    raise(SIGHUP);
-    _exit(7);
-  }, [] { signal(SIGHUP, SIG_IGN); });
+  int status = inChild(
+      [] {
+        raise(SIGHUP);
+        _exit(7);
+      },
+      [] { signal(SIGHUP, SIG_IGN); });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
   EXPECT_EQ(received(), "");

@@ -62,14 +62,26 @@ void writeAll(int fd, std::string_view bytes) {
 // The keys of the description, by capability name.
 std::vector<KeySequence> descriptionKeys(const TermInfo& info) {
   const std::pair<const char*, KeyEvent> names[] = {
-      {"kcub1", {Key::left}},   {"kcuf1", {Key::right}},  {"kcuu1", {Key::up}},
-      {"kcud1", {Key::down}},   {"khome", {Key::home}},   {"kend", {Key::end}},
-      {"kbs", {Key::backspace}}, {"kdch1", {Key::del}},   {"kich1", {Key::insert}},
-      {"kpp", {Key::pageUp}},   {"knp", {Key::pageDown}}, {"kcbt", {Key::backtab}},
-      {"kent", {Key::enter}},   {"kLFT3", {Key::left, 0, true}}, {"kRIT3", {Key::right, 0, true}},
+      {"kcub1", {Key::left}},
+      {"kcuf1", {Key::right}},
+      {"kcuu1", {Key::up}},
+      {"kcud1", {Key::down}},
+      {"khome", {Key::home}},
+      {"kend", {Key::end}},
+      {"kbs", {Key::backspace}},
+      {"kdch1", {Key::del}},
+      {"kich1", {Key::insert}},
+      {"kpp", {Key::pageUp}},
+      {"knp", {Key::pageDown}},
+      {"kcbt", {Key::backtab}},
+      {"kent", {Key::enter}},
+      {"kLFT3", {Key::left, 0, true}},
+      {"kRIT3", {Key::right, 0, true}},
       // The keypad's Home and End, and the Find and Select keys that sit in
       // their place on older keyboards.
-      {"ka1", {Key::home}},     {"kc1", {Key::end}},      {"kfnd", {Key::home}},
+      {"ka1", {Key::home}},
+      {"kc1", {Key::end}},
+      {"kfnd", {Key::home}},
       {"kslt", {Key::end}},
   };
   std::vector<KeySequence> keys;
@@ -103,7 +115,7 @@ struct Terminal::Impl {
   std::deque<Event> waiting;
   std::optional<std::int64_t> lastInput;
   bool clearNext = false;
-  bool cursorShown = true;  // until the start hides it
+  bool cursorShown = true;     // until the start hides it
   std::optional<Screen> sent;  // the grid last copied to the terminal
   std::string out;
   std::string readBuf;
@@ -324,8 +336,8 @@ void Terminal::Impl::putCells(const Screen& screen) {
       const Cell& cell = screen.at(x, y);
       if (cell.size == 0) continue;  // covered by the wide cluster before it
       bool wide = x + 1 < w && screen.at(x + 1, y).size == 0;
-      bool changed = !sent || !screen.sameCell(*sent, x, y) ||
-                     (wide && !screen.sameCell(*sent, x + 1, y));
+      bool changed =
+          !sent || !screen.sameCell(*sent, x, y) || (wide && !screen.sameCell(*sent, x + 1, y));
       if (!changed) continue;
       if (skipLastCell && y == h - 1 && x + (wide ? 1 : 0) == w - 1) continue;
       if (cx != x || cy != y) out += cup(y, x);
@@ -358,8 +370,8 @@ void Terminal::draw(const Screen& screen) {
   Impl& t = *impl_;
   if (t.outFd < 0 || t.restored) return;
   t.out.clear();
-  if (t.clearNext || (t.sent && (t.sent->width() != screen.width() ||
-                                 t.sent->height() != screen.height()))) {
+  if (t.clearNext ||
+      (t.sent && (t.sent->width() != screen.width() || t.sent->height() != screen.height()))) {
     t.out += t.cap("sgr0") + t.cap("clear");
     t.sent.reset();
   }
@@ -372,8 +384,10 @@ void Terminal::draw(const Screen& screen) {
   t.putCells(screen);
   t.placeCursor(screen);
   writeAll(t.outFd, t.out);
-  if (t.sent) *t.sent = screen;
-  else t.sent.emplace(screen);
+  if (t.sent)
+    *t.sent = screen;
+  else
+    t.sent.emplace(screen);
 }
 
 void Terminal::restore() {

@@ -38,8 +38,10 @@ class Reader {
     if (pos_ % 2) skip(1);
   }
   void skip(size_t n) {
-    if (n > bytes_.size() - pos_) ok_ = false;
-    else pos_ += n;
+    if (n > bytes_.size() - pos_)
+      ok_ = false;
+    else
+      pos_ += n;
   }
   int u8() {
     if (pos_ >= bytes_.size()) return fail();
@@ -151,8 +153,7 @@ std::optional<std::string> readSmallFile(const std::string& path) {
 }
 
 std::vector<std::string> searchDirectories() {
-  const std::vector<std::string> system = {"/etc/terminfo", "/lib/terminfo",
-                                           "/usr/share/terminfo"};
+  const std::vector<std::string> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
   std::vector<std::string> dirs;
   if (const char* t = std::getenv("TERMINFO"); t && *t) dirs.push_back(t);
   if (const char* home = std::getenv("HOME"); home && *home) {
@@ -163,8 +164,10 @@ std::vector<std::string> searchDirectories() {
     while (true) {
       size_t colon = rest.find(':');
       std::string_view dir = rest.substr(0, colon);
-      if (dir.empty()) dirs.insert(dirs.end(), system.begin(), system.end());
-      else dirs.emplace_back(dir);
+      if (dir.empty())
+        dirs.insert(dirs.end(), system.begin(), system.end());
+      else
+        dirs.emplace_back(dir);
       if (colon == std::string_view::npos) break;
       rest.remove_prefix(colon + 1);
     }
@@ -195,8 +198,8 @@ sys::Result<TermInfo> parseTermInfo(std::string_view bytes) {
   int magic = r.s16();
   int nameSize = r.s16(), boolCount = r.s16(), numCount = r.s16(), strCount = r.s16(),
       tableSize = r.s16();
-  if (!r.ok() || (magic != kLegacyMagic && magic != kWideMagic) || nameSize < 0 ||
-      boolCount < 0 || numCount < 0 || strCount < 0 || tableSize < 0) {
+  if (!r.ok() || (magic != kLegacyMagic && magic != kWideMagic) || nameSize < 0 || boolCount < 0 ||
+      numCount < 0 || strCount < 0 || tableSize < 0) {
     return invalid();
   }
   bool wide = magic == kWideMagic;

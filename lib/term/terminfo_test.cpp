@@ -50,8 +50,8 @@ TEST(TermInfo, BuiltinDescriptionsParse) {
 
 TEST(TermInfo, DamagedDescriptionsAreRefused) {
   std::string good(builtinTermInfo("xterm-256color"));
-  for (size_t cut : {size_t{0}, size_t{5}, size_t{12}, size_t{100}, good.size() / 2,
-                     good.size() - 1}) {
+  for (size_t cut :
+       {size_t{0}, size_t{5}, size_t{12}, size_t{100}, good.size() / 2, good.size() - 1}) {
     SCOPED_TRACE(cut);
     EXPECT_FALSE(parseTermInfo(good.substr(0, cut)));
   }

@@ -8,8 +8,8 @@
 namespace text {
 
 struct QuoteStyle {
-  char quote = '"';             // the quote character, escaped inside
-  bool delAsUnicode = false;    // DEL as \u007f instead of \x7f
+  char quote = '"';           // the quote character, escaped inside
+  bool delAsUnicode = false;  // DEL as \u007f instead of \x7f
 };
 
 // `s` in quotes: the quote character and backslash get a backslash; \a \b \f

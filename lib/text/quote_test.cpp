@@ -15,8 +15,8 @@ TEST(Quote, EscapesLikeMessagesNeed) {
       {std::string("\x01\x1b", 2), "\"\\x01\\x1b\""},
       {"\x7f", "\"\\x7f\""},
       {"caf\xC3\xA9 \xE3\x83\x84", "\"caf\xC3\xA9 \xE3\x83\x84\""},
-      {"\xE2\x80\x8B", "\"\\u200b\""},            // zero width space
-      {"\xF3\xA0\x80\x81", "\"\\U000e0001\""},    // language tag
+      {"\xE2\x80\x8B", "\"\\u200b\""},          // zero width space
+      {"\xF3\xA0\x80\x81", "\"\\U000e0001\""},  // language tag
       {"a\xFF", "\"a\\xff\""},
   };
   for (const Case& c : cases) EXPECT_EQ(text::quote(c.in), c.out) << c.in;

@@ -9,9 +9,9 @@
 namespace text {
 
 struct Decoded {
-  char32_t cp;   // the code point, or U+FFFD for an invalid byte
-  size_t len;    // bytes consumed: 1 to 4 (1 for an invalid byte)
-  bool valid;    // false when s[pos] does not start a well-formed sequence
+  char32_t cp;  // the code point, or U+FFFD for an invalid byte
+  size_t len;   // bytes consumed: 1 to 4 (1 for an invalid byte)
+  bool valid;   // false when s[pos] does not start a well-formed sequence
 };
 
 // Decodes the character at byte `pos` of `s` (pos < s.size()). Overlong forms,

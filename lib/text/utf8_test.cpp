@@ -16,12 +16,12 @@ TEST(Utf8, DecodesWellFormedAndRejectsMalformed) {
       {"\xE2\x82\xAC", 0x20AC, 3, true},
       {"\xF0\x9F\x98\x80", 0x1F600, 4, true},
       // malformed: each gives one invalid byte
-      {"\x80", 0xFFFD, 1, false},            // lone continuation
-      {"\xC0\xAF", 0xFFFD, 1, false},        // overlong
-      {"\xE0\x80\xAF", 0xFFFD, 1, false},    // overlong
-      {"\xED\xA0\x80", 0xFFFD, 1, false},    // surrogate
+      {"\x80", 0xFFFD, 1, false},              // lone continuation
+      {"\xC0\xAF", 0xFFFD, 1, false},          // overlong
+      {"\xE0\x80\xAF", 0xFFFD, 1, false},      // overlong
+      {"\xED\xA0\x80", 0xFFFD, 1, false},      // surrogate
       {"\xF4\x90\x80\x80", 0xFFFD, 1, false},  // above U+10FFFF
-      {"\xE2\x82", 0xFFFD, 1, false},        // truncated
+      {"\xE2\x82", 0xFFFD, 1, false},          // truncated
       {"\xFF", 0xFFFD, 1, false},
   };
   for (const Case& c : cases) {
@@ -34,7 +34,8 @@ TEST(Utf8, DecodesWellFormedAndRejectsMalformed) {
 
 TEST(Utf8, EncodeRoundTripsAndCounts) {
   std::string s;
-  for (char32_t cp : {U'a', char32_t(0xE9), char32_t(0x20AC), char32_t(0x1F600)}) text::appendUtf8(s, cp);
+  for (char32_t cp : {U'a', char32_t(0xE9), char32_t(0x20AC), char32_t(0x1F600)})
+    text::appendUtf8(s, cp);
   EXPECT_EQ(s, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_TRUE(text::isValidUtf8(s));
   EXPECT_EQ(text::codePointCount(s), 4u);
@@ -50,15 +51,42 @@ TEST(Utf8, TypedTextReplacesInvalidBytesAndLeavesOutControls) {
   } cases[] = {
       {"plain", "db1.example", "db1.example"},
       {"spaces are kept, not trimmed", "  a b  ", "  a b  "},
-      {"non-ASCII", "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xF0\x9F\x98\x80",
-       "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xF0\x9F\x98\x80"},
+      {"non-ASCII",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE6\x97\xA5\xF0\x9F\x98\x80",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE6\x97\xA5\xF0\x9F\x98\x80"},
       // no-break space, soft hyphen, zero-width joiner: not controls
-      {"format characters and other spaces", "a\xC2\xA0" "b\xC2\xAD" "c\xE2\x80\x8D" "d",
-       "a\xC2\xA0" "b\xC2\xAD" "c\xE2\x80\x8D" "d"},
-      {"C0 and DEL", std::string("a\0b\tc\x1b" "d\x7f" "e\x01", 10), "abcde"},
-      {"C1 (U+0080 to U+009F)", "a\xC2\x80" "b\xC2\x9F" "c", "abc"},
-      {"each invalid byte is one U+FFFD", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
-      {"the byte after an invalid one is kept", "\xE2\x82" "c", "\xEF\xBF\xBD\xEF\xBF\xBD" "c"},
+      {"format characters and other spaces",
+       "a\xC2\xA0"
+       "b\xC2\xAD"
+       "c\xE2\x80\x8D"
+       "d",
+       "a\xC2\xA0"
+       "b\xC2\xAD"
+       "c\xE2\x80\x8D"
+       "d"},
+      {"C0 and DEL",
+       std::string("a\0b\tc\x1b"
+                   "d\x7f"
+                   "e\x01",
+                   10),
+       "abcde"},
+      {"C1 (U+0080 to U+009F)",
+       "a\xC2\x80"
+       "b\xC2\x9F"
+       "c",
+       "abc"},
+      {"each invalid byte is one U+FFFD",
+       "a\xFF"
+       "b\xC3",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
+      {"the byte after an invalid one is kept",
+       "\xE2\x82"
+       "c",
+       "\xEF\xBF\xBD\xEF\xBF\xBD"
+       "c"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {

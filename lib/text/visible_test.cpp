@@ -19,7 +19,10 @@ TEST(VisibleControls, EscapesControlsAndKeepsEverythingElse) {
       {"unit separator, delete", "\x1f\x7f", "\\x1f\\x7f"},
       {"C1 controls", "\xc2\x80\xc2\x9b\xc2\x9f", "\\u0080\\u009b\\u009f"},
       {"U+00A0 is no control", "\xc2\xa0", "\xc2\xa0"},
-      {"lone C1 bytes", "a\x9b" "b\x80", "a\\x9bb\\x80"},
+      {"lone C1 bytes",
+       "a\x9b"
+       "b\x80",
+       "a\\x9bb\\x80"},
       {"other invalid bytes stay", "caf\xe9 \xff", "caf\xe9 \xff"},
   };
   for (const Case& c : cases) EXPECT_EQ(text::visibleControls(c.in), c.out) << c.name;

@@ -15,8 +15,8 @@ namespace {
 constexpr size_t kMessageColumns = 44;
 
 bool isBare(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.' || c == '_' || c == '/' || c == '@' || c == '^' || c == '+';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '/' || c == '@' || c == '^' || c == '+';
 }
 
 bool needsQuoting(std::string_view value) {
@@ -94,8 +94,9 @@ std::string terminalLine(const Entry& entry) {
   out += "\x1b[0m";
 
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "[%04lld] ",
-                static_cast<long long>(std::max<std::chrono::seconds::rep>(0, entry.sinceStart.count())));
+  std::snprintf(
+      seconds, sizeof seconds, "[%04lld] ",
+      static_cast<long long>(std::max<std::chrono::seconds::rep>(0, entry.sinceStart.count())));
   out += seconds;
 
   std::string_view message = entry.message;

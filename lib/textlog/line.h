@@ -19,8 +19,8 @@ struct Entry {
   Level level = Level::info;
   std::string message;
   Fields fields;
-  std::time_t time = 0;                 // wall-clock stamp, whole seconds
-  std::chrono::seconds sinceStart{0};   // elapsed since program start (terminal form)
+  std::time_t time = 0;                // wall-clock stamp, whole seconds
+  std::chrono::seconds sinceStart{0};  // elapsed since program start (terminal form)
 };
 
 // RFC 3339 local date and time to the second: "2024-05-01T10:00:00+01:00",

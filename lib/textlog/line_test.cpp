@@ -66,7 +66,8 @@ TEST(FileLine, SampleLines) {
     const char* want;
   } cases[] = {
       {"<+01>-1",
-       entryOf(Level::warning, "zero length input value not allowed", {{"add config", "empty form"}}),
+       entryOf(Level::warning, "zero length input value not allowed",
+               {{"add config", "empty form"}}),
        "time=\"2024-05-01T10:00:00+01:00\" level=warning msg=\"zero length input value not "
        "allowed\" add config=\"empty form\"\n"},
       {"<-0530>5:30",
@@ -115,7 +116,9 @@ TEST(FileLine, QuotesValuesByTheBareSet) {
       {"smile \U0001F600 ツ", "k=\"smile \U0001F600 ツ\""},
       {"\xef\xbf\xbd", "k=\"\xef\xbf\xbd\""},  // a real U+FFFD is printable
       // Invalid UTF-8: each offending byte on its own.
-      {"a\xff" "b\xc3", "k=\"a\\xffb\\xc3\""},
+      {"a\xff"
+       "b\xc3",
+       "k=\"a\\xffb\\xc3\""},
       {"\xed\xa0\x80", "k=\"\\xed\\xa0\\x80\""},  // an encoded surrogate
       {"\xc0\xaf", "k=\"\\xc0\\xaf\""},           // an overlong slash
   };

@@ -17,8 +17,7 @@ namespace textlog {
 // clock counts the seconds since start shown on terminals.
 struct Clock {
   std::function<std::chrono::system_clock::time_point()> wall = std::chrono::system_clock::now;
-  std::function<std::chrono::steady_clock::time_point()> monotonic =
-      std::chrono::steady_clock::now;
+  std::function<std::chrono::steady_clock::time_point()> monotonic = std::chrono::steady_clock::now;
 };
 
 // The moment the program started, taken once during static initialisation.

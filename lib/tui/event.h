@@ -8,8 +8,8 @@
 namespace tui {
 
 enum class Key {
-  rune,       // a character other than a control character, in KeyEvent::rune
-  ctrl,       // Ctrl with a letter; KeyEvent::rune holds the lower-case letter ('c' for Ctrl-C)
+  rune,  // a character other than a control character, in KeyEvent::rune
+  ctrl,  // Ctrl with a letter; KeyEvent::rune holds the lower-case letter ('c' for Ctrl-C)
   enter,
   tab,
   backtab,
@@ -25,21 +25,22 @@ enum class Key {
   insert,
   pageUp,
   pageDown,
-  function,   // F1..F63; KeyEvent::rune holds the number
-  other,      // any other key a terminal can send
+  function,  // F1..F63; KeyEvent::rune holds the number
+  other,     // any other key a terminal can send
 };
 
 struct KeyEvent {
   Key key = Key::rune;
   char32_t rune = 0;
-  bool alt = false;  // Alt (Meta) was held: Alt+b is {Key::rune, 'b', true}, Alt+Left {Key::left, 0, true}
+  bool alt =
+      false;  // Alt (Meta) was held: Alt+b is {Key::rune, 'b', true}, Alt+Left {Key::left, 0, true}
 };
 
 enum class MouseButton { left, middle, right, wheelUp, wheelDown, none };
 
 struct MouseEvent {
-  int x = 0;  // column, from 0
-  int y = 0;  // row, from 0
+  int x = 0;                               // column, from 0
+  int y = 0;                               // row, from 0
   MouseButton button = MouseButton::none;  // none: pointer movement
   bool press = true;                       // false: the button was released
   std::int64_t timeMs = 0;                 // a monotonic clock, in milliseconds

@@ -17,9 +17,9 @@ namespace tui {
 
 // Palette indexes for each part of the form; kDefaultColor is the terminal's own.
 struct FormColors {
-  int frame = palette::white;        // frame lines, on the terminal's background
-  int title = palette::yellow;       // on the terminal's background
-  int background = palette::gray;    // every cell inside the frame
+  int frame = palette::white;      // frame lines, on the terminal's background
+  int title = palette::yellow;     // on the terminal's background
+  int background = palette::gray;  // every cell inside the frame
   int label = palette::yellow;
   int fieldText = palette::white;
   int field = palette::blue;
@@ -90,9 +90,9 @@ class Form {
   int titleWidth_ = 0;
   std::vector<TextField> fields_;
   std::vector<Button> buttons_;
-  std::vector<int> fieldWidths_;   // the shape the layout works on
+  std::vector<int> fieldWidths_;  // the shape the layout works on
   std::vector<int> buttonWidths_;
-  int labelColumn_ = 1;            // the widest label plus one
+  int labelColumn_ = 1;  // the widest label plus one
   int focus_ = 0;
   FormColors colors_;
 

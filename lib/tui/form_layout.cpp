@@ -6,8 +6,8 @@ namespace tui {
 
 namespace {
 
-constexpr int kInset = 2;       // frame plus margin, on every side
-constexpr int kButtonPad = 4;   // a button is this much wider than its label
+constexpr int kInset = 2;      // frame plus margin, on every side
+constexpr int kButtonPad = 4;  // a button is this much wider than its label
 constexpr int kButtonGap = 1;
 
 int fieldRow(int k) { return kInset + 2 * k; }

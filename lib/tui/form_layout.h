@@ -34,9 +34,9 @@ struct FormGeometry {
 };
 
 struct FormShape {
-  int labelColumn = 0;              // the widest label plus one
-  std::span<const int> fieldWidths;  // field cells each field asks for
-  std::span<const int> buttonWidths; // each button's label width
+  int labelColumn = 0;                // the widest label plus one
+  std::span<const int> fieldWidths;   // field cells each field asks for
+  std::span<const int> buttonWidths;  // each button's label width
 };
 
 // Lays `shape` out on a `width` x `height` screen with element `focus`

@@ -25,7 +25,7 @@ struct Keys {
       i += d.len;
     }
   }
-  Keys(KeyEvent e) : events{e} {}  // NOLINT
+  Keys(KeyEvent e) : events{e} {}         // NOLINT
   Keys(Key k) : events{{k, 0, false}} {}  // NOLINT
 };
 
@@ -123,7 +123,7 @@ TEST_F(FormTest, LaysOutEightyByTwentyFour) {
   for (int row : {1, 3, 5, 7, 9}) EXPECT_EQ(s.row(row), "║" + std::string(78, ' ') + "║") << row;
 
   EXPECT_EQ(cells(s, 10, 0, 20), "║   Save     Quit   ");
-  expectColors(s, 10, 2, 10, kWhite, kBlue);   // Save, without the focus
+  expectColors(s, 10, 2, 10, kWhite, kBlue);  // Save, without the focus
   expectColors(s, 10, 10, 11, kDefault, kGray);
   expectColors(s, 10, 11, 19, kWhite, kBlue);  // Quit
   expectColors(s, 10, 19, 79, kDefault, kGray);
@@ -292,8 +292,10 @@ TEST_F(FormTest, EditingKeys) {
       {"word right", {"one two  three", Key::home, alt(Key::right)}, "one two  three", 4},
       {"word right skips spaces first", {"  one  two", Key::home, alt('f')}, "  one  two", 7},
       {"word right to the end", {"one two", Key::home, alt('f'), alt('f')}, "one two", 7},
-      {"word right with only spaces after", {"ab   ", Key::home, Key::right, Key::right, alt('f')},
-       "ab   ", 2},
+      {"word right with only spaces after",
+       {"ab   ", Key::home, Key::right, Key::right, alt('f')},
+       "ab   ",
+       2},
       {"backspace", {"abc", Key::backspace}, "ab", 2},
       {"backspace in the middle", {"abc", Key::left, Key::backspace}, "ac", 1},
       {"backspace at the start", {"abc", Key::home, Key::backspace}, "abc", 0},
@@ -310,14 +312,18 @@ TEST_F(FormTest, EditingKeys) {
       {"keys that do nothing",
        {"ab", Key::up, Key::down, Key::insert, Key::pageUp, Key::pageDown,
         KeyEvent{Key::function, 1, false}, Key::other, ctrl('c'), ctrl('z'), ctrl('x')},
-       "ab", 2},
+       "ab",
+       2},
       {"control characters are not typed",
        {KeyEvent{Key::rune, 0x07, false}, KeyEvent{Key::rune, 0x7F, false},
         KeyEvent{Key::rune, 0x85, false}},
-       "", 0},
+       "",
+       0},
       // No-break and ideographic spaces, zero-width joiner and non-joiner, soft hyphen.
-      {"every other character is typed", {"a\u00A0b\u3000c\u200Dd\u200Ce\u00AD"},
-       "a\u00A0b\u3000c\u200Dd\u200Ce\u00AD", 18},
+      {"every other character is typed",
+       {"a\u00A0b\u3000c\u200Dd\u200Ce\u00AD"},
+       "a\u00A0b\u3000c\u200Dd\u200Ce\u00AD",
+       18},
       {"literal brackets", {"[red]x[-]"}, "[red]x[-]", 9},
   };
   for (const Case& c : cases) {
@@ -363,13 +369,15 @@ TEST_F(FormTest, ClustersMoveAndDeleteAsOne) {
       {"a mark typed after a letter joins it", {"e", "\xCC\x81", Key::left}, acute, 0},
       {"a letter typed before a lone mark takes it in", {"\xCC\x81", Key::home, "e"}, acute, 3},
       {"wide characters", {"\xE4\xBD\xA0\xE5\xA5\xBD", Key::left}, "\xE4\xBD\xA0\xE5\xA5\xBD", 3},
-      {"a flag is one character", {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", Key::left},
-       "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 0},
+      {"a flag is one character",
+       {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", Key::left},
+       "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+       0},
       // A third regional indicator pairs with the one after the cursor.
       {"regional indicators pair from the left",
-       {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB", Key::left,
-        "\xF0\x9F\x87\xAC"},
-       "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAC\xF0\x9F\x87\xAB", 16},
+       {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB", Key::left, "\xF0\x9F\x87\xAC"},
+       "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAC\xF0\x9F\x87\xAB",
+       16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,8 +405,9 @@ TEST_F(FormTest, FocusMoves) {
       {"backtab", {Key::tab, Key::tab, Key::backtab}, 1},
       {"escape from a field", {Key::tab, Key::tab, Key::escape}, 0},
       {"escape from a button", {Key::backtab, Key::escape}, 0},
-      {"enter in the password field goes to the first button", {Key::backtab, Key::backtab,
-                                                                Key::backtab, Key::enter}, 4},
+      {"enter in the password field goes to the first button",
+       {Key::backtab, Key::backtab, Key::backtab, Key::enter},
+       4},
       {"up and down do nothing", {Key::tab, Key::up, Key::down}, 1},
       {"space and letters on a button do nothing", {Key::backtab, " ", "x", Key::up}, 5},
   };
@@ -463,7 +472,9 @@ TEST_F(FormTest, PasswordShowsOneMaskPerCodePoint) {
   EXPECT_EQ(s.cursorX(), 17);
   pressDrawn(s, {Key::left});
   EXPECT_EQ(s.cursorX(), 15);
-  EXPECT_EQ(form.text(3), "e\xCC\x81\xE4\xBD\xA0" "abcde");
+  EXPECT_EQ(form.text(3),
+            "e\xCC\x81\xE4\xBD\xA0"
+            "abcde");
 }
 
 TEST_F(FormTest, LongTextScrollsWithTheCursor) {
@@ -547,11 +558,21 @@ TEST_F(FormTest, CursorSkipsCombinedCharactersOnScreen) {
 // as drawing onto a new screen: nothing of an earlier draw shows through.
 TEST_F(FormTest, RedrawingOntoTheLastScreenMatchesAFreshOne) {
   const KeyEvent keys[] = {
-      {Key::rune, U'x', false}, {Key::rune, 0x4F60, false}, {Key::rune, 0x301, false},
-      {Key::rune, U' ', false}, {Key::backspace, 0, false}, {Key::del, 0, false},
-      {Key::left, 0, false},    {Key::right, 0, false},     {Key::home, 0, false},
-      {Key::end, 0, false},     {Key::tab, 0, false},       {Key::backtab, 0, false},
-      {Key::left, 0, true},     ctrl('w'),                  ctrl('k'),
+      {Key::rune, U'x', false},
+      {Key::rune, 0x4F60, false},
+      {Key::rune, 0x301, false},
+      {Key::rune, U' ', false},
+      {Key::backspace, 0, false},
+      {Key::del, 0, false},
+      {Key::left, 0, false},
+      {Key::right, 0, false},
+      {Key::home, 0, false},
+      {Key::end, 0, false},
+      {Key::tab, 0, false},
+      {Key::backtab, 0, false},
+      {Key::left, 0, true},
+      ctrl('w'),
+      ctrl('k'),
   };
   const int sizes[][2] = {{80, 24}, {80, 12}, {30, 14}, {17, 8}, {10, 3}};
   unsigned seed = 99;
@@ -571,7 +592,8 @@ TEST_F(FormTest, RedrawingOntoTheLastScreenMatchesAFreshOne) {
     } else {
       form.handle(keys[rnd(sizeof keys / sizeof *keys)]);
     }
-    if (form.focus() >= 4) form.handle(KeyEvent{Key::escape, 0, false});  // keep the buttons unpressed
+    if (form.focus() >= 4)
+      form.handle(KeyEvent{Key::escape, 0, false});  // keep the buttons unpressed
     for (int k = 0; k < 4; ++k) ASSERT_LE(form.viewStart(k), form.cursor(k)) << step;
     form.draw(screen);
     Form copy = form;
@@ -608,8 +630,8 @@ TEST_F(FormTest, ClicksFocusAndPlaceTheCursor) {
   EXPECT_FALSE(click(78, 2, 4000));  // the right margin, just after hostname's cells
   EXPECT_TRUE(click(2, 2, 4600));
   EXPECT_EQ(form.focus(), 0);
-  EXPECT_FALSE(click(1, 6, 5000));  // the margin
-  EXPECT_FALSE(click(30, 3, 6000));  // between two rows
+  EXPECT_FALSE(click(1, 6, 5000));    // the margin
+  EXPECT_FALSE(click(30, 3, 6000));   // between two rows
   EXPECT_FALSE(click(10, 10, 7000));  // the gap between the buttons
   EXPECT_EQ(form.focus(), 0);
   EXPECT_TRUE(click(12, 10, 8000));  // Quit

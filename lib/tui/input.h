@@ -64,9 +64,9 @@ class InputDecoder {
   void endPaste(std::vector<Event>& out);
 
   std::vector<KeySequence> keys_;
-  std::string buf_;       // bytes not decoded yet
+  std::string buf_;  // bytes not decoded yet
   bool pasting_ = false;
-  std::string paste_;     // the pasted bytes so far
+  std::string paste_;  // the pasted bytes so far
   std::int64_t now_ = 0;
   MouseButton lastPressed_ = MouseButton::none;
 };

@@ -16,8 +16,10 @@ std::string show(const std::vector<Event>& events) {
       if (k->key == Key::rune) {
         std::string utf8;
         char32_t c = k->rune;
-        if (c < 0x80) utf8 = static_cast<char>(c);
-        else out << "U+" << std::hex << static_cast<unsigned>(c) << std::dec;
+        if (c < 0x80)
+          utf8 = static_cast<char>(c);
+        else
+          out << "U+" << std::hex << static_cast<unsigned>(c) << std::dec;
         out << (k->alt ? "R:" : "r:") << utf8 << ' ';
       } else {
         out << (k->alt ? "K:" : "k:") << static_cast<int>(k->key);
@@ -25,8 +27,8 @@ std::string show(const std::vector<Event>& events) {
         out << ' ';
       }
     } else if (const auto* m = std::get_if<MouseEvent>(&e)) {
-      out << "m:" << m->x << ',' << m->y << ',' << static_cast<int>(m->button) << ','
-          << m->press << ' ';
+      out << "m:" << m->x << ',' << m->y << ',' << static_cast<int>(m->button) << ',' << m->press
+          << ' ';
     } else if (const auto* p = std::get_if<PasteEvent>(&e)) {
       out << "p:" << p->text << ' ';
     }
@@ -54,14 +56,22 @@ TEST(InputDecoder, TextKeysAndSequences) {
   };
   const Case cases[] = {
       {"ascii", {"ab"}, "r:a r:b "},
-      {"an invalid byte is one U+FFFD and nothing after it is lost", {"a\xff" "bcd"},
+      {"an invalid byte is one U+FFFD and nothing after it is lost",
+       {"a\xff"
+        "bcd"},
        "r:a U+fffdr: r:b r:c r:d "},
-      {"a character split over two reads", {"\xc3", "\xa4" "x"}, "U+e4r: r:x "},
+      {"a character split over two reads",
+       {"\xc3",
+        "\xa4"
+        "x"},
+       "U+e4r: r:x "},
       {"a cut character at the end", {"\xe2\x82"}, "U+fffdr: U+fffdr: "},
-      {"format characters and spaces are text", {"\xc2\xa0\xe2\x80\x8d\xc2\xad"},
+      {"format characters and spaces are text",
+       {"\xc2\xa0\xe2\x80\x8d\xc2\xad"},
        "U+a0r: U+200dr: U+adr: "},
       {"a C1 control is no text", {"\xc2\x85"}, k(Key::other)},
-      {"controls", {"\r\t\x7f\b\x03\x1c"},
+      {"controls",
+       {"\r\t\x7f\b\x03\x1c"},
        k(Key::enter) + k(Key::tab) + k(Key::backspace) + k(Key::backspace) + "k:1/99 " +
            k(Key::other)},
       {"a lone escape", {"\033"}, k(Key::escape)},
@@ -70,18 +80,21 @@ TEST(InputDecoder, TextKeysAndSequences) {
       {"alt with a character", {"\033\xc3\xa4"}, "U+e4R: "},
       {"a sequence split over reads", {"\033[", "1;3", "D"}, alt(Key::left)},
       {"cursor keys in both modes", {"\033[A\033OD"}, k(Key::up) + k(Key::left)},
-      {"home in its forms", {"\033[1~\033[H\033OH\033[7~"},
+      {"home in its forms",
+       {"\033[1~\033[H\033OH\033[7~"},
        k(Key::home) + k(Key::home) + k(Key::home) + k(Key::home)},
       {"an unknown sequence is dropped", {"\033[99;5Xa"}, k(Key::other) + "r:a "},
       {"alt with [ when nothing follows", {"\033["}, "R:[ "},
-      {"sgr mouse press and release", {"\033[<0;300;2M\033[<0;300;2m"},
-       "m:299,1,0,1 m:299,1,0,0 "},
+      {"sgr mouse press and release", {"\033[<0;300;2M\033[<0;300;2m"}, "m:299,1,0,1 m:299,1,0,0 "},
       {"sgr wheel", {"\033[<65;1;1M"}, "m:0,0,4,1 "},
       {"x10 mouse click", {"\033[M !!\033[M#!!"}, "m:0,0,0,1 m:0,0,0,0 "},
       {"bracketed paste", {"x\033[200~one\r\ntwo\tthree\033[201~y"}, "r:x p:onetwothree r:y "},
       {"a paste split over reads, marker too", {"\033[20", "0~ab", "c\033[2", "01~"}, "p:abc "},
-      {"a paste keeps invalid bytes as U+FFFD", {"\033[200~a\xff" "b\033[201~"},
-       "p:a\xef\xbf\xbd" "b "},
+      {"a paste keeps invalid bytes as U+FFFD",
+       {"\033[200~a\xff"
+        "b\033[201~"},
+       "p:a\xef\xbf\xbd"
+       "b "},
       {"a paste without its end marker", {"\033[200~abc\r"}, "p:abc "},
   };
   for (const Case& c : cases) {
@@ -90,8 +103,10 @@ TEST(InputDecoder, TextKeysAndSequences) {
 }
 
 TEST(InputDecoder, TheDescriptionsKeysWin) {
-  std::vector<KeySequence> keys = {{"\033[H", {Key::end}}, {"\033\t", {Key::backtab}},
-                                   {"\033[11~", {Key::function, 1}}, {"\x7f", {Key::del}}};
+  std::vector<KeySequence> keys = {{"\033[H", {Key::end}},
+                                   {"\033\t", {Key::backtab}},
+                                   {"\033[11~", {Key::function, 1}},
+                                   {"\x7f", {Key::del}}};
   EXPECT_EQ(decode({"\033[H\033\t\033[11~\x7f"}, keys),
             k(Key::end) + k(Key::backtab) + "k:17/1 " + k(Key::backspace));
 }

@@ -49,7 +49,7 @@ class TextField {
   bool deleteForward();                // the cluster at the cursor
   bool deleteToEnd();
   bool deleteAll();
-  bool deleteWordBefore();             // the word before the cursor and the white space after it
+  bool deleteWordBefore();  // the word before the cursor and the white space after it
 
   // Cursor moves; each returns true when the cursor moved.
   bool moveLeft();
@@ -79,7 +79,8 @@ class TextField {
   std::optional<size_t> wordEndAfter(size_t pos) const;
   bool isSpaceAt(size_t pos) const;
   bool setCursor(size_t pos);
-  void erase(size_t from, size_t to);  // keeps the view start on a boundary; the caller sets the cursor
+  void erase(size_t from,
+             size_t to);  // keeps the view start on a boundary; the caller sets the cursor
   size_t boundaryAtOrAfter(size_t pos) const;
   // The gap buffer: logical positions below gap_ sit at the same index of
   // buf_, the rest gapEnd_ - gap_ bytes further on. Moving the gap changes no
@@ -99,7 +100,8 @@ class TextField {
   int columnsOf(std::string_view part) const;
   size_t startShowingCursor(int cells) const;
   int drawText(std::string_view shown, Screen& screen, int x, int y, int end, int fg, int bg) const;
-  int drawMasked(std::string_view shown, Screen& screen, int x, int y, int end, int fg, int bg) const;
+  int drawMasked(std::string_view shown, Screen& screen, int x, int y, int end, int fg,
+                 int bg) const;
 
   // The state the last followCursor left, which a second call would keep.
   struct Followed {
@@ -120,7 +122,7 @@ class TextField {
   mutable std::string buf_;
   mutable size_t gap_ = 0;
   mutable size_t gapEnd_ = 0;
-  mutable std::string flat_;                 // text() as last built
+  mutable std::string flat_;                      // text() as last built
   mutable unsigned long long flatEdits_ = ~0ULL;  // edits_ when flat_ was built
   size_t cursor_ = 0;
   size_t view_ = 0;

@@ -31,13 +31,16 @@ size_t expectedView(const TextField& f, int cells) {
 // cluster boundaries, and the view follows the cursor as the rule says.
 TEST(TextField, EditsKeepCachesAndBoundaries) {
   const char* pieces[] = {
-      "a", " ", "\xCC\x81",  // combining acute
-      "\xE2\x80\x8D",        // ZWJ
-      "\xF0\x9F\x91\xA9",    // woman (wide)
-      "\xF0\x9F\x87\xA9",    // regional indicator
-      "\xD8\x80",            // prepended concatenation mark
-      "\xE1\x84\x80", "\xE1\x85\xA1",  // Hangul L and V jamo
-      "\xE4\xBD\xA0",        // wide CJK
+      "a",
+      " ",
+      "\xCC\x81",          // combining acute
+      "\xE2\x80\x8D",      // ZWJ
+      "\xF0\x9F\x91\xA9",  // woman (wide)
+      "\xF0\x9F\x87\xA9",  // regional indicator
+      "\xD8\x80",          // prepended concatenation mark
+      "\xE1\x84\x80",
+      "\xE1\x85\xA1",  // Hangul L and V jamo
+      "\xE4\xBD\xA0",  // wide CJK
   };
   unsigned seed = 7;
   auto rnd = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
@@ -45,7 +48,10 @@ TEST(TextField, EditsKeepCachesAndBoundaries) {
     TextField f("label", 8, mask);
     for (int step = 0; step < 20000; ++step) {
       switch (rnd(12)) {
-        case 0: case 1: case 2: case 3: f.insert(pieces[rnd(sizeof pieces / sizeof *pieces)]); break;
+        case 0:
+        case 1:
+        case 2:
+        case 3: f.insert(pieces[rnd(sizeof pieces / sizeof *pieces)]); break;
         case 4: f.backspace(); break;
         case 5: f.deleteForward(); break;
         case 6: f.moveLeft(); break;
@@ -53,14 +59,17 @@ TEST(TextField, EditsKeepCachesAndBoundaries) {
         case 8: rnd(2) ? f.moveWordLeft() : f.moveWordRight(); break;
         case 9: rnd(2) ? f.moveHome() : f.moveEnd(); break;
         case 10: rnd(4) ? f.deleteWordBefore() : f.deleteToEnd(); break;
-        case 11: if (rnd(20) == 0) f.deleteAll(); break;
+        case 11:
+          if (rnd(20) == 0) f.deleteAll();
+          break;
       }
       const std::string& s = f.text();
-      long long width = mask ? static_cast<long long>(text::codePointCount(s))
-                             : text::displayWidth(s);
+      long long width =
+          mask ? static_cast<long long>(text::codePointCount(s)) : text::displayWidth(s);
       ASSERT_EQ(f.shownWidth(), width) << testing::PrintToString(s);
       ASSERT_TRUE(onBoundary(s, f.cursor())) << testing::PrintToString(s) << " " << f.cursor();
-      ASSERT_TRUE(onBoundary(s, f.viewStart())) << testing::PrintToString(s) << " " << f.viewStart();
+      ASSERT_TRUE(onBoundary(s, f.viewStart()))
+          << testing::PrintToString(s) << " " << f.viewStart();
       int cells = 1 + static_cast<int>(rnd(8));
       size_t view = expectedView(f, cells);
       f.followCursor(cells);
@@ -78,8 +87,21 @@ TEST(TextField, GapBufferMatchesEditsOnAPlainString) {
   std::string longMark;
   for (int i = 0; i < 30; ++i) longMark += "\xCC\x81";
   const std::string pieces[] = {
-      "a", "bc d", " ", "\xCC\x81", longMark, "\xF0\x9F\x87\xA9", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xA9\xF0\x9F\x87\xA9",
-      "\r", "\n", "\xE2\x80\x8D", "\xF0\x9F\x91\xA9", "\xC3", "\xA9", "\xD8\x80", "\xE4\xBD\xA0",
+      "a",
+      "bc d",
+      " ",
+      "\xCC\x81",
+      longMark,
+      "\xF0\x9F\x87\xA9",
+      "\xF0\x9F\x87\xA9\xF0\x9F\x87\xA9\xF0\x9F\x87\xA9",
+      "\r",
+      "\n",
+      "\xE2\x80\x8D",
+      "\xF0\x9F\x91\xA9",
+      "\xC3",
+      "\xA9",
+      "\xD8\x80",
+      "\xE4\xBD\xA0",
   };
   unsigned seed = 11;
   auto rnd = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
@@ -142,7 +164,9 @@ TEST(TextField, WideMaskTakesItsWidthPerCodePoint) {
   EXPECT_EQ(wide.cursorColumn(), 4);
   Screen s(10, 1);
   wide.draw(s, 0, 0, 3, 15, 12);  // only one fits in three cells
-  EXPECT_EQ(s.row(0), "\u4E00" "        ");
+  EXPECT_EQ(s.row(0),
+            "\u4E00"
+            "        ");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // What the settings read as after initConfig, each case in a child process
 // with its own HOME, environment and registry.
+#include "cmd/config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <map>
 #include <string>
 
-#include "cmd/config.h"
 #include "cmd/root.h"
 #include "settings/registry.h"
 #include "sys/home.h"
@@ -27,7 +28,7 @@ struct Case {
 };
 
 const char* const settingKeys[] = {"CONFIGHOME",      "HOSTSDIRECTORY", "LOGSDIRECTORY",
-                             "CONFIGDIRECTORY", "LOGLEVEL",       "LOGFILE"};
+                                   "CONFIGDIRECTORY", "LOGLEVEL",       "LOGFILE"};
 
 // Runs in the child: initConfig, then the reads on standard error.
 void readAfterInit(const std::string& home, const Case& c) {

@@ -1,10 +1,11 @@
+#include "cmd/config_writer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "cli/output.h"
-#include "cmd/config_writer.h"
 #include "logger/logger.h"
 #include "settings/registry.h"
 #include "sys/errors.h"

@@ -1,3 +1,5 @@
+#include "cmd/config_writer.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -21,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "cmd/config_writer.h"
 #include "harness.h"
 #include "settings/registry.h"
 
@@ -189,8 +190,7 @@ std::string logged(const std::string& host) {
 
 Expected expectedFor(Ends ends, const std::string& host, const std::string& fp) {
   switch (ends) {
-    case Ends::saved:
-      return {"", "", 0, "level=info msg=created file=" + logged(host)};
+    case Ends::saved: return {"", "", 0, "level=info msg=created file=" + logged(host)};
     case Ends::blank:
       return {blankMessage, "", 1,
               R"(level=warning msg="zero length input value not allowed" add config="empty form")"};
@@ -203,8 +203,7 @@ Expected expectedFor(Ends ends, const std::string& host, const std::string& fp) 
           duplicateMessage, "", 1,
           R"(level=warning msg="duplicate configuration file names not allowed" duplicate file=)" +
               logged(host)};
-    case Ends::cannotCreate:
-      return {"", "unable to create file: " + fp, 1, ""};
+    case Ends::cannotCreate: return {"", "unable to create file: " + fp, 1, ""};
   }
   return {};
 }
@@ -414,7 +413,8 @@ TEST(ConfigWriter, FailedWriteLeavesNothingAndRetrySucceeds) {
 // Control characters of a hosts directory from the settings reach the
 // terminal as visible escapes, never as commands to it.
 TEST(ConfigWriter, FatalReportsShowControlCharactersVisibly) {
-  const std::string raw = "\x1b]0;title\a\x1b[2J\xc2\x9b", shown = "\\x1b]0;title\\x07\\x1b[2J\\u009b";
+  const std::string raw = "\x1b]0;title\a\x1b[2J\xc2\x9b",
+                    shown = "\\x1b]0;title\\x07\\x1b[2J\\u009b";
   struct Case {
     const char* name;
     bool hostsExist;
@@ -429,7 +429,8 @@ TEST(ConfigWriter, FatalReportsShowControlCharactersVisibly) {
     Sandbox box;
     box.hosts = box.root + "/" + raw;
     if (c.hostsExist) fs::create_directory(box.hosts);
-    Outcome o = runWriter(box, {"db1", "sales", "ann", password}, Options{.fileSizeLimit = c.limit});
+    Outcome o =
+        runWriter(box, {"db1", "sales", "ann", password}, Options{.fileSizeLimit = c.limit});
     EXPECT_EQ(o.status, 1);
     std::string message = std::regex_replace(c.message, std::regex("ROOT"), box.root);
     EXPECT_TRUE(isFatalReport(o.err, message)) << o.err;

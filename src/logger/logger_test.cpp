@@ -1,8 +1,8 @@
 #include "logger/logger.h"
-#include "harness.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,8 +10,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include <set>
 #include <sstream>
 
+#include "harness.h"
 #include "settings/registry.h"
 #include "sys/test_tmpfs.h"
 
@@ -276,16 +275,20 @@ TEST(Lgr, WriteFailureLeavesNoPartLineAndIsReportedOnStderr) {
   fs::create_directory(dir / "logs");
   std::string reason;
   std::string logPath = dir / "logs/log";
-  int status = sys::testing::inSmallTmpfs(dir / "logs", 4096, [&] {
-    // Fills the one page of the file system but for a few bytes.
-    const std::string full = std::string(4080, 'e') + "\n";
-    writeFile(logPath, full, 0644);
-    Captured r = lgrInChild({dir / "logs"}, kCreated);
-    // Checked here: the parent sees only whether all of it held.
-    return r.status == 0 && r.out.empty() &&
-           r.err == "Failed to write to log, write " + logPath + ": no space left on device\n" &&
-           readFile(logPath) == full;
-  }, &reason);
+  int status = sys::testing::inSmallTmpfs(
+      dir / "logs", 4096,
+      [&] {
+        // Fills the one page of the file system but for a few bytes.
+        const std::string full = std::string(4080, 'e') + "\n";
+        writeFile(logPath, full, 0644);
+        Captured r = lgrInChild({dir / "logs"}, kCreated);
+        // Checked here: the parent sees only whether all of it held.
+        return r.status == 0 && r.out.empty() &&
+               r.err ==
+                   "Failed to write to log, write " + logPath + ": no space left on device\n" &&
+               readFile(logPath) == full;
+      },
+      &reason);
   if (status == sys::testing::kNoTmpfs) GTEST_SKIP() << reason;
   EXPECT_EQ(status, 0);
 }
@@ -318,12 +321,11 @@ TEST(Lgr, TerminalStderrGetsColouredFallbackLines) {
   Pty pty;
   Captured r = lgrInChild({dir / "missing"}, kEmptyForm, pty.slave);
   EXPECT_EQ(r.out, "open " + (dir / "missing/log") + ": no such file or directory\n");
-  std::string want =
-      lit("\x1b[36mINFO\x1b[0m") + R"(\[\d{4}\])" +
-      lit(" Failed to log to file, using default stderr  \n") +
-      lit("\x1b[33mWARN\x1b[0m") + R"(\[\d{4}\])" +
-      lit(" zero length input value not allowed" + std::string(9, ' ') +
-          "  \x1b[33madd config\x1b[0m=\"empty form\"\n");
+  std::string want = lit("\x1b[36mINFO\x1b[0m") + R"(\[\d{4}\])" +
+                     lit(" Failed to log to file, using default stderr  \n") +
+                     lit("\x1b[33mWARN\x1b[0m") + R"(\[\d{4}\])" +
+                     lit(" zero length input value not allowed" + std::string(9, ' ') +
+                         "  \x1b[33madd config\x1b[0m=\"empty form\"\n");
   std::string got = pty.drain();
   EXPECT_TRUE(std::regex_match(got, std::regex(want))) << got;
 }
@@ -375,7 +377,8 @@ TEST(Lgr, ConcurrentProcessesAppendWholeLines) {
       while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
       }
       for (int n = 0; n < kEntries; ++n) {
-        Lgr({"info", {{"child", std::to_string(child)}, {"n", std::to_string(n)}, {"pad", pad}},
+        Lgr({"info",
+             {{"child", std::to_string(child)}, {"n", std::to_string(n)}, {"pad", pad}},
              "entry"});
       }
       _exit(0);
