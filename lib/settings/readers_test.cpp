@@ -389,7 +389,8 @@ TEST(Readers, YamlAliasGuardCountsOnlyWhatAliasesAdd) {
 }
 
 // libfyaml takes time quadratic in the length of a directive line: a file of
-// one 1 MiB "%..." line took the better part of an hour.
+// one 1 MiB "%..." line took the better part of an hour. Other long lines are
+// read as before.
 TEST(Readers, YamlDirectivesAreBoundedBeforeTheLibrary) {
   auto refusal = [](const std::string& doc) {
     sys::Result<Table> t = readYaml(doc);
@@ -399,10 +400,9 @@ TEST(Readers, YamlDirectivesAreBoundedBeforeTheLibrary) {
   EXPECT_EQ(refusal(cat("%YAML 1.2", std::string(5000, ' '), "\n---\na: 1\n")), tooLong);
   EXPECT_EQ(refusal(repeat("%%%%%%%%ll", 100000) + std::string(1, '\0')), tooLong);
   EXPECT_EQ(refusal(cat("a: 1\n...\n", repeat("%FOO bar\n", 600), "---\nb: 2\n")), tooLong);
-  // Only directives count: a long line elsewhere, or a line that starts with
-  // "%" once the document has begun (here a text at the top, which is then
-  // refused for what it is).
-  EXPECT_NE(refusal(cat("--- |\n%", std::string(8000, 'y'), "\n")), tooLong);
+  // libfyaml scans a line that begins with "%" as a directive wherever it
+  // stands, here in a flow mapping.
+  EXPECT_EQ(refusal(cat("{\n%", std::string(8000, ' '), "\n}\n")), tooLong);
   EXPECT_EQ(refusal(cat("a: ", std::string(100000, 'b'), "\n")), "accepted");
   EXPECT_EQ(refusal("%TAG !e! tag:example.com,2000:\n---\na: 1\n"), "accepted");
 }

@@ -278,26 +278,15 @@ std::string parserError(fy_diag* diag) {
   return "invalid YAML";
 }
 
-// The bytes of the directive lines ("%YAML 1.2", "%TAG ! prefix"), which
-// stand only where a document may begin: at the start and after "...".
-// libfyaml takes time quadratic in the length of such a line.
+// The bytes of the lines that begin with "%": directives ("%YAML 1.2",
+// "%TAG ! prefix"), or text that libfyaml scans as one wherever it stands,
+// in time quadratic in the length of the line.
 size_t directiveBytes(std::string_view s) {
   size_t total = 0;
-  bool mayBegin = true;
   while (!s.empty()) {
     size_t end = s.find_first_of("\r\n");
-    std::string_view line = s.substr(0, end);
+    if (s.front() == '%') total += std::min(end, s.size());
     s.remove_prefix(end == std::string_view::npos ? s.size() : end + 1);
-    size_t text = line.find_first_not_of(" \t");
-    if (mayBegin) {
-      if (line.starts_with('%')) {
-        total += line.size();
-      } else if (text != std::string_view::npos && line[text] != '#') {
-        mayBegin = false;  // the document has begun ("---" included)
-      }
-    } else if (line.starts_with("...") && (line.size() == 3 || line[3] == ' ' || line[3] == '\t')) {
-      mayBegin = true;
-    }
   }
   return total;
 }
