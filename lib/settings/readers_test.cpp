@@ -404,6 +404,11 @@ TEST(Readers, YamlDirectivesAreBoundedBeforeTheLibrary) {
   // stands, here in a flow mapping.
   EXPECT_EQ(refusal(cat("{\n%", std::string(8000, ' '), "\n}\n")), tooLong);
   EXPECT_EQ(refusal(cat("a: ", std::string(100000, 'b'), "\n")), "accepted");
+  // It is as slow with a long run of blanks after a tag or an anchor.
+  const std::string blanks = "more than 4096 blanks in a row";
+  EXPECT_EQ(refusal(cat("a: !t", std::string(80000, ' '), "x\n")), blanks);
+  EXPECT_EQ(refusal(cat("a: &t", std::string(4000, ' '), std::string(97, '\t'), "x\n")), blanks);
+  EXPECT_EQ(refusal(cat("a: !t", std::string(4096, ' '), "x\n")), "accepted");
   EXPECT_EQ(refusal("%TAG !e! tag:example.com,2000:\n---\na: 1\n"), "accepted");
 }
 

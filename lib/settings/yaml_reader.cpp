@@ -291,7 +291,19 @@ size_t directiveBytes(std::string_view s) {
   return total;
 }
 
+// The longest run of spaces and tabs: libfyaml takes time quadratic in a
+// run of blanks after a tag or an anchor too.
+size_t longestBlankRun(std::string_view s) {
+  size_t longest = 0, run = 0;
+  for (char c : s) {
+    run = c == ' ' || c == '\t' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 constexpr size_t maxDirectiveBytes = 4096;
+constexpr size_t maxBlankRun = 4096;
 
 }  // namespace
 
@@ -302,6 +314,7 @@ sys::Result<Table> readYaml(std::string_view content) {
   if (directiveBytes(content) > maxDirectiveBytes) {
     return sys::Error{"directives longer than 4096 bytes"};
   }
+  if (longestBlankRun(content) > maxBlankRun) return sys::Error{"more than 4096 blanks in a row"};
   // Errors are collected, never printed.
   fy_diag_cfg diagCfg;
   fy_diag_cfg_default(&diagCfg);
