@@ -48,6 +48,14 @@ class Pty : public ::testing::Test {
 
   void forget() { received_.clear(); }
 
+  // What a child wrote to the pipe `fd` before it ended; closes `fd`.
+  static std::string report(int fd) {
+    char buf[64] = {};
+    (void)!read(fd, buf, sizeof buf - 1);
+    close(fd);
+    return buf;
+  }
+
   termios mode() const {
     termios now{};
     tcgetattr(slave_, &now);
@@ -159,10 +167,7 @@ TEST_F(Pty, AskSecretHidesTheAnswerAndPutsEchoBack) {
   EXPECT_FALSE(mode().c_lflag & ECHO);
   type("s3cr3t\n");
   EXPECT_EQ(WEXITSTATUS(waitStatus(pid)), 0);
-  char buf[64] = {};
-  (void)!read(pipeFds[0], buf, sizeof buf - 1);
-  close(pipeFds[0]);
-  EXPECT_STREQ(buf, "s3cr3t echo");
+  EXPECT_EQ(report(pipeFds[0]), "s3cr3t echo");
   EXPECT_EQ(shown("\r\n"), "password: \r\n");
   EXPECT_TRUE(mode().c_lflag & ECHO);
 }
@@ -284,10 +289,7 @@ TEST_F(Pty, AStopShowsTheModeFoundAndContinuingHidesTheAnswerAgain) {
   EXPECT_FALSE(mode().c_lflag & ECHO);
   type("s3cr3t\n");
   EXPECT_EQ(WEXITSTATUS(waitStatus(pid)), 0);
-  char buf[64] = {};
-  (void)!read(pipeFds[0], buf, sizeof buf - 1);
-  close(pipeFds[0]);
-  EXPECT_STREQ(buf, "s3cr3t");
+  EXPECT_EQ(report(pipeFds[0]), "s3cr3t");
   EXPECT_EQ(shown("\r\n"), "password: \r\n");
   EXPECT_TRUE(mode().c_lflag & ECHO);
 }
