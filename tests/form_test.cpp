@@ -69,6 +69,9 @@ std::string runTool(const std::vector<std::string>& args) {
     dup2(null, 0);
     dup2(out[1], 1);
     unsetenv("TMUX");  // the suite itself may run inside tmux
+    // tmux runs pane commands through $SHELL, which for a system account
+    // may be nologin.
+    setenv("SHELL", "/bin/sh", 1);
     setenv("LANG", "C.UTF-8", 1);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
