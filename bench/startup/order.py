@@ -10,13 +10,14 @@ instead of being spread over the whole file, and a run faults in fewer of
 them (bench/RESULTS.md has the figures). The same holds for data: every
 written page of data costs a fault of its own, so the objects start-up
 touches (found with valgrind's lackey) are placed together at the start of
-their sections, ahead of the large ones it leaves alone. Run it again when start-up changes
-much; a name it lists that the program no longer has is passed over, and a
-function it misses is only placed among the others. Each command runs under
-callgrind in a temporary home that a first `pellorin load` has prepared.
-The C library picks its string functions by the processor (valgrind's
-differs from the one the program runs on), so each such function that runs
-brings every variant of its family. Standard library, nm and valgrind only."""
+their sections, ahead of the large ones it leaves alone. Run it again when
+start-up changes much; a name it lists that the program no longer has is
+passed over, and a function it misses is only placed among the others. Each
+command runs under callgrind and lackey in a temporary home that a first
+`pellorin load` has prepared. The C library picks its string functions by
+the processor (valgrind's differs from the one the program runs on), so each
+such function or resolver that runs brings every variant of its family.
+Standard library, nm and valgrind only."""
 import bisect
 import os
 import re
@@ -32,6 +33,9 @@ COMMANDS = [["load"], ["--help"]]
 NAMED = re.compile(r"^c?fn=\(\d+\) ([^\s()'][^\s']*)(?:'\d+)?$")
 # A processor-specific variant: __memmove_avx_unaligned_erms, __strlen_evex.
 VARIANT = re.compile(r"^(__[a-z0-9]+?_)(?:sse2|ssse3|sse4|sse42|avx|evex|erms)")
+# The resolver of a string function ("strcmp_ifunc") picks one variant of
+# its family at start-up, which valgrind may not show running.
+RESOLVER = re.compile(r"^_*([a-z0-9]+)_ifunc$")
 # Runs before anything callgrind names.
 FIRST = ["_start"]
 
@@ -92,14 +96,18 @@ def text_symbols(pellorin):
 
 
 def with_variants(names, symbols):
-    """`names` in order, each processor-specific variant followed by the
-    other variants of its family."""
+    """`names` in order, each processor-specific variant or resolver followed
+    by the variants of its family."""
     out = []
     for name in names:
         out.append(name)
         m = VARIANT.match(name)
+        family = m.group(1) if m else None
+        m = RESOLVER.match(name)
         if m:
-            out.extend(s for s in symbols if s.startswith(m.group(1)) and s != name)
+            family = f"__{m.group(1)}_"
+        if family:
+            out.extend(s for s in symbols if s.startswith(family) and s != name)
     return out
 
 
