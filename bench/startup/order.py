@@ -36,8 +36,10 @@ VARIANT = re.compile(r"^(__[a-z0-9]+?_)(?:sse2|ssse3|sse4|sse42|avx|evex|erms)")
 # The resolver of a string function ("strcmp_ifunc") picks one variant of
 # its family at start-up, which valgrind may not show running.
 RESOLVER = re.compile(r"^_*([a-z0-9]+)_ifunc$")
-# Runs before anything callgrind names.
-FIRST = ["_start"]
+# Run at every start and exit, but callgrind does not name them: the entry
+# point, and the C runtime's own functions (crtbegin) called through
+# .init_array and .fini_array.
+FIRST = ["_start", "frame_dummy", "__do_global_dtors_aux"]
 
 
 def functions(pellorin, args, home, directory):
