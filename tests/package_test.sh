@@ -54,7 +54,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 if [[ $static == ON ]]; then
   check "Depends of the static build" "" "$depends"
 else
-  for library in libc6 libstdc++6 libncursesw6 libfyaml; do
+  for library in libc6 libstdc++6 libtinfo6 libfyaml0 libutf8proc2; do
     [[ $depends == *"$library"* ]] || check "Depends names $library" "$library" "$depends"
   done
 fi
