@@ -230,15 +230,16 @@ TEST(Reliability, LogFileBelowALinkInADirectoryOthersCanWriteToIsNotOpened) {
     form.send(fillAndSave("orders-db"));
     EXPECT_EQ(form.wait(), 0) << form.output();
     EXPECT_EQ(e2e::readFile(home / ".pellorin/hosts/orders-db"), hostFile("orders-db"));
-    const std::string refused = "open " + logs + "/" + logfile +
-                                ": a symbolic link in a directory others can write to\r\n";
+    const std::string refused =
+        "open " + logs + "/" + logfile + ": a symbolic link in a directory others can write to\r\n";
     const std::string log = e2e::readFile(home / "mine/app.log");
     if (c.follows) {
       EXPECT_EQ(form.output().find(refused), std::string::npos) << form.output();
       EXPECT_NE(log.find(" level=info msg=created file=orders-db\n"), std::string::npos) << log;
     } else {
       EXPECT_NE(form.output().find(refused), std::string::npos) << form.output();
-      EXPECT_NE(form.output().find("Failed to log to file, using default stderr"), std::string::npos);
+      EXPECT_NE(form.output().find("Failed to log to file, using default stderr"),
+                std::string::npos);
       EXPECT_EQ(log, "mine\n");
     }
   }
