@@ -2,9 +2,11 @@
 // (modulo 7) and the rest is the text; except that a start 0xFE 0xFE or
 // 0xFF 0xFF makes a large text: the third byte picks the format, and of the rest,
 // "PREFIX\0UNIT\0TAIL" (or "UNIT\0TAIL", or "UNIT") gives the prefix, the unit
-// repeated and the tail, to exactly the largest size the readers accept (0xFE)
-// or one byte more (0xFF). So small inputs reach the size cap, and deep
-// nesting in large files; they are kept rare, as each costs a parse of 1 MiB.
+// repeated and the tail, to 64 KiB (0xFE) or to one byte more than the readers
+// accept (0xFF). So small inputs reach the size cap, and deep nesting in large
+// files. A text of exactly the largest accepted size costs a parse of 1 MiB, a
+// second or more here, so such texts are seeds run once each
+// (corpus/settings_fuzz_large), not grown on every mutation.
 // Whatever parses must read back as text for every key it holds.
 #include <cstdint>
 #include <string>
@@ -51,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view content(reinterpret_cast<const char*>(text), size - (text - data));
   std::string grown;
   if (large) {
-    grown = amplified(content, settings::kMaxFileSize + (data[0] == 0xFF ? 1 : 0));
+    grown = amplified(content, data[0] == 0xFF ? settings::kMaxFileSize + 1 : size_t{64} << 10);
     content = grown;
   }
   sys::Result<settings::Table> table = settings::parseConfig(format, content);
