@@ -187,6 +187,64 @@ TEST(Reliability, SizeLimitDuringWritesLeavesNothingHalfWritten) {
   EXPECT_EQ(e2e::readFile(home / ".pellorin/logs/log"), log);
 }
 
+// A log file setting with slashes names directories below the logs
+// directory. In one that others can write to, a symbolic link planted as
+// such a directory could point the log at a file of ours: it is not
+// followed, as a link at the file's own name is not. In our own directories
+// links are followed.
+TEST(Reliability, LogFileBelowALinkInADirectoryOthersCanWriteToIsNotOpened) {
+  struct Case {
+    const char* name;
+    mode_t mode;          // of the directory holding the link
+    bool otherOwner;      // that directory belongs to user 65534 (needs root)
+    const char* logfile;  // the link is its next to last component
+    bool follows;
+  };
+  std::vector<Case> cases = {
+      {"own directory", 0755, false, "sub/app.log", true},
+      {"world writable", 0777, false, "sub/app.log", false},
+      {"group writable", 0775, false, "sub/app.log", false},
+      {"world writable, two levels down", 0777, false, "deeper/sub/app.log", false},
+  };
+  if (geteuid() == 0) cases.push_back({"another user's", 0755, true, "sub/app.log", false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir home;
+    const std::string logs = home / "logs";
+    const std::string logfile = c.logfile;
+    const std::string holder = logs + ("/" + logfile).substr(0, logfile.rfind("sub/"));
+    std::filesystem::create_directories(holder);
+    std::filesystem::create_directory(home / "mine");
+    e2e::writeFile(home / "mine/app.log", "mine\n");
+    ASSERT_EQ(symlink((home / "mine").c_str(), (holder + "/sub").c_str()), 0);
+    ASSERT_EQ(chmod(holder.c_str(), c.mode), 0);
+    if (c.otherOwner) {
+      ASSERT_EQ(lchown(holder.c_str(), 65534, 65534), 0);
+    }
+
+    e2e::Run add = addRun();
+    add.env["LOGSDIRECTORY"] = logs;
+    add.env["LOGFILE"] = logfile;
+    e2e::PtyProcess form(add, home.path());
+    ASSERT_TRUE(form.waitFor(formReady)) << form.output();
+    form.send(fillAndSave("orders-db"));
+    EXPECT_EQ(form.wait(), 0) << form.output();
+    EXPECT_EQ(e2e::readFile(home / ".pellorin/hosts/orders-db"), hostFile("orders-db"));
+    const std::string refused =
+        "open " + logs + "/" + logfile + ": a symbolic link in a directory others can write to\r\n";
+    const std::string log = e2e::readFile(home / "mine/app.log");
+    if (c.follows) {
+      EXPECT_EQ(form.output().find(refused), std::string::npos) << form.output();
+      EXPECT_NE(log.find(" level=info msg=created file=orders-db\n"), std::string::npos) << log;
+    } else {
+      EXPECT_NE(form.output().find(refused), std::string::npos) << form.output();
+      EXPECT_NE(form.output().find("Failed to log to file, using default stderr"),
+                std::string::npos);
+      EXPECT_EQ(log, "mine\n");
+    }
+  }
+}
+
 // Runs a command to its end; its exit status, or -1 when it could not start.
 int runTool(const std::vector<std::string>& args, std::string* output = nullptr) {
   std::string outPath = std::filesystem::temp_directory_path() / "pellorin-tool-XXXXXX";

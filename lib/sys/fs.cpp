@@ -169,25 +169,46 @@ bool othersCanWrite(const struct stat& dir) {
 
 }  // namespace
 
-Result<Fd> openForAppend(const std::string& path, mode_t mode) {
+Result<Fd> openForAppend(const std::string& directory, const std::string& name, mode_t mode) {
   const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string path = directory + "/" + name;
+  const Error linked{"open " + path + ": a symbolic link in a directory others can write to", ELOOP,
+                     Op::open};
+  size_t slash = name.rfind('/');
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
   Fd fd;
-  if (name.empty()) {
+  if (last.empty()) {
     fd.reset(open(path.c_str(), flags, mode));  // a directory: the open says so
   } else {
-    // The directory is opened first, so the one judged is the one opened in.
-    Fd dir(open(parentDirectory(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Each directory is opened before it is judged, so the one judged is the
+    // one opened in; below `directory`, one others can write to may hold a
+    // planted link in place of the next directory as well as of the file.
+    Fd dir(open(directory.empty() ? "/" : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return pathError(Op::open, path, errno);
-    struct stat dirStat;
-    if (fstat(dir.get(), &dirStat) != 0) return pathError(Op::open, path, errno);
-    const bool shared = othersCanWrite(dirStat);
-    fd.reset(openat(dir.get(), name.c_str(), flags | (shared ? O_NOFOLLOW : 0), mode));
-    if (!fd && errno == ELOOP && shared) {
-      return Error{"open " + path + ": a symbolic link in a directory others can write to", ELOOP,
-                   Op::open};
+    bool shared = false;
+    for (size_t start = 0;;) {
+      struct stat dirStat;
+      if (fstat(dir.get(), &dirStat) != 0) return pathError(Op::open, path, errno);
+      shared = othersCanWrite(dirStat);
+      size_t end = name.find('/', start);
+      if (end == std::string::npos) break;
+      const std::string component = name.substr(start, end - start);
+      start = end + 1;
+      if (component.empty()) continue;
+      // O_PATH with O_NOFOLLOW opens a link itself, which fstat then shows.
+      Fd next(openat(dir.get(), component.c_str(),
+                     O_PATH | O_CLOEXEC | (shared ? O_NOFOLLOW : O_DIRECTORY)));
+      if (!next) return pathError(Op::open, path, errno);
+      if (shared) {
+        struct stat st;
+        if (fstat(next.get(), &st) != 0) return pathError(Op::open, path, errno);
+        if (S_ISLNK(st.st_mode)) return linked;
+        if (!S_ISDIR(st.st_mode)) return pathError(Op::open, path, ENOTDIR);
+      }
+      dir = std::move(next);
     }
+    fd.reset(openat(dir.get(), last.c_str(), flags | (shared ? O_NOFOLLOW : 0), mode));
+    if (!fd && errno == ELOOP && shared) return linked;
   }
   const Error notRegular{"open " + path + ": not a regular file", 0, Op::open};
   // ENXIO: a FIFO without a reader, a socket or a device without its driver.

@@ -49,14 +49,17 @@ Status createFileInPlace(const std::string& path, std::string_view content, mode
 // something was removed.
 bool removeEmptyLeftover(const std::string& path);
 
-// Opens `path` for appending, creating it with `mode` (less the umask) when
-// missing. The open never blocks (a FIFO or a device at the path cannot stall
-// it) and only a regular file is accepted ("open PATH: not a regular file").
-// In a directory that others can write to (group or world writable, or owned
-// by another user than root), a symbolic link at the path is not followed:
-// another user could point it at a file of ours. Other errors read
-// "open PATH: reason".
-Result<Fd> openForAppend(const std::string& path, mode_t mode);
+// Opens PATH, that is `directory` + "/" + `name`, for appending, creating it
+// with `mode` (less the umask) when missing. The open never blocks (a FIFO or
+// a device at the path cannot stall it) and only a regular file is accepted
+// ("open PATH: not a regular file"). `directory` is taken as it is, links
+// and all. `name` may hold "/": in a directory below `directory` that others
+// can write to (group or world writable, or owned by another user than
+// root), a symbolic link is not followed, be it the file's own name or that
+// of a directory on the way ("open PATH: a symbolic link in a directory others
+// can write to"): another user could point it at a file of ours. Other errors
+// read "open PATH: reason".
+Result<Fd> openForAppend(const std::string& directory, const std::string& name, mode_t mode);
 
 // Writes all of `data` to `fd` with as few writes as the system allows,
 // retrying on EINTR. Returns 0 or the errno of the failed write.

@@ -215,26 +215,31 @@ TEST_F(FsTest, AppendOpenTakesOnlyRegularFilesAndNeverBlocks) {
   ASSERT_TRUE(reader);
   ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
   const struct {
-    std::string path;
+    std::string directory, name;
     std::string error;  // empty: opened
   } cases[] = {
-      {dir + "/new", ""},
-      {dir + "/fifo", "open " + dir + "/fifo: not a regular file"},
-      {dir + "/read-fifo", "open " + dir + "/read-fifo: not a regular file"},
-      {"/dev/null", "open /dev/null: not a regular file"},
-      {dir + "/sub", "open " + dir + "/sub: is a directory"},
-      {dir + "/sub/", "open " + dir + "/sub/: is a directory"},
-      {dir + "/none/log", "open " + dir + "/none/log: no such file or directory"},
+      {dir, "new", ""},
+      {dir, "fifo", "open " + dir + "/fifo: not a regular file"},
+      {dir, "read-fifo", "open " + dir + "/read-fifo: not a regular file"},
+      {"/dev", "null", "open /dev/null: not a regular file"},
+      {dir, "sub", "open " + dir + "/sub: is a directory"},
+      {dir, "sub/", "open " + dir + "/sub/: is a directory"},
+      {dir, "none/log", "open " + dir + "/none/log: no such file or directory"},
+      {dir, "new/log", "open " + dir + "/new/log: not a directory"},
+      {dir + "/none", "log", "open " + dir + "/none/log: no such file or directory"},
   };
   mode_t old = umask(022);
   for (const auto& c : cases) {
-    sys::Result<sys::Fd> fd = sys::openForAppend(c.path, 0666);
+    sys::Result<sys::Fd> fd = sys::openForAppend(c.directory, c.name, 0666);
     EXPECT_EQ(fd.ok() ? "" : fd.error().text, c.error);
   }
   umask(old);
   EXPECT_EQ(mode(dir + "/new"), 0644u);
 }
 
+// A link at the file's name or at a directory's on the way (the name holds
+// "/"), judged by the directory holding it; a real directory is passed
+// through wherever it is.
 TEST_F(FsTest, AppendOpenFollowsLinksOnlyWhereOthersCannotWrite) {
   struct Case {
     const char* name;
@@ -249,25 +254,37 @@ TEST_F(FsTest, AppendOpenFollowsLinksOnlyWhereOthersCannotWrite) {
       {"sticky and world writable", 01777, static_cast<uid_t>(-1), false},
   };
   if (geteuid() == 0) cases.push_back({"another user's directory", 0755, 65534, false});
+  ASSERT_EQ(mkdir((dir + "/mine").c_str(), 0755), 0);
   for (const Case& c : cases) {
     std::string sub = dir + "/" + c.name;
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((sub + "/real").c_str(), 0755), 0);
     std::ofstream(sub + "/target") << "mine\n";
     ASSERT_EQ(symlink((sub + "/target").c_str(), (sub + "/log").c_str()), 0);
+    std::ofstream(dir + "/mine/log") << "mine\n";
+    ASSERT_EQ(symlink((dir + "/mine").c_str(), (sub + "/linked").c_str()), 0);
     ASSERT_EQ(chmod(sub.c_str(), c.mode), 0);
     if (c.owner != static_cast<uid_t>(-1)) {
       ASSERT_EQ(lchown(sub.c_str(), c.owner, -1), 0);
     }
-    sys::Result<sys::Fd> fd = sys::openForAppend(sub + "/log", 0666);
-    EXPECT_EQ(fd.ok(), c.follows) << c.name;
-    if (fd.ok()) {
-      EXPECT_EQ(sys::appendWhole(fd->get(), "added\n"), 0);
-      EXPECT_EQ(read(sub + "/target"), "mine\nadded\n") << c.name;
-    } else {
-      EXPECT_EQ(fd.error().text,
-                "open " + sub + "/log: a symbolic link in a directory others can write to");
-      EXPECT_EQ(read(sub + "/target"), "mine\n") << c.name;
+    const struct {
+      std::string name, target;
+    } links[] = {{"log", sub + "/target"}, {"linked/log", dir + "/mine/log"}};
+    for (const auto& link : links) {
+      SCOPED_TRACE(std::string(c.name) + ": " + link.name);
+      sys::Result<sys::Fd> fd = sys::openForAppend(sub, link.name, 0666);
+      EXPECT_EQ(fd.ok(), c.follows);
+      if (fd.ok()) {
+        EXPECT_EQ(sys::appendWhole(fd->get(), "added\n"), 0);
+        EXPECT_EQ(read(link.target), "mine\nadded\n");
+      } else {
+        EXPECT_EQ(fd.error().text, "open " + sub + "/" + link.name +
+                                       ": a symbolic link in a directory others can write to");
+        EXPECT_EQ(read(link.target), "mine\n");
+      }
     }
+    sys::Result<sys::Fd> fd = sys::openForAppend(sub, "real/log", 0666);
+    EXPECT_TRUE(fd.ok()) << c.name << ": " << (fd.ok() ? "" : fd.error().text);
   }
 }
 

@@ -7,8 +7,14 @@
 namespace text {
 
 std::string jsonString(std::string_view s) {
-  std::string out = "\"";
+  std::string out;
   out.reserve(s.size() + 2);
+  appendJsonString(out, s);
+  return out;
+}
+
+void appendJsonString(std::string& out, std::string_view s) {
+  out += '"';
   for (size_t i = 0; i < s.size();) {
     Decoded d = decode(s, i);
     if (!d.valid) {
@@ -39,7 +45,6 @@ std::string jsonString(std::string_view s) {
     i += d.len;
   }
   out += '"';
-  return out;
 }
 
 }  // namespace text

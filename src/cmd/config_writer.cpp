@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "cli/output.h"
 #include "logger/logger.h"
@@ -11,6 +12,7 @@
 #include "sys/errors.h"
 #include "sys/fatal.h"
 #include "sys/fs.h"
+#include "sys/wipe.h"
 #include "text/json.h"
 #include "text/visible.h"
 
@@ -86,12 +88,32 @@ void checkDuplicate(const std::string& fp, const std::string& hostFile) {
 }  // namespace
 
 std::string encodeHostDetails(const HostDetails& details) {
-  std::string out = "{\n";
-  out += " \"secret\": " + text::jsonString(details.Secret) + ",\n";
-  out += " \"hostname\": " + text::jsonString(details.Hostname) + ",\n";
-  out += " \"databaseName\": " + text::jsonString(details.DatabaseName) + ",\n";
-  out += " \"username\": " + text::jsonString(details.Username) + "\n";
-  out += "}";
+  const struct {
+    std::string_view key;
+    const std::string& value;
+  } members[] = {{"secret", details.Secret},
+                 {"hostname", details.Hostname},
+                 {"databaseName", details.DatabaseName},
+                 {"username", details.Username}};
+  // Reserved at once for the longest text the values can make, so that the
+  // buffer never moves: the password leaves no copy behind in freed memory,
+  // and the caller's one wipe of the result covers it.
+  size_t most = 2;  // "\n}"
+  for (const auto& m : members) {
+    most += 2 + m.key.size() + 5 + text::jsonStringBound(m.value.size());
+  }
+  std::string out;
+  out.reserve(most);
+  const char* before = "{\n";  // then ",\n": both two bytes
+  for (const auto& m : members) {
+    out += before;
+    out += " \"";
+    out += m.key;
+    out += "\": ";
+    text::appendJsonString(out, m.value);
+    before = ",\n";
+  }
+  out += "\n}";
   return out;
 }
 
@@ -103,9 +125,17 @@ void configWriter(const std::vector<std::string>& form) {
   const std::string fp = hostsDirectory + "/" + hostFile;
   checkDuplicate(fp, hostFile);
 
-  const HostDetails details{
+  HostDetails details{
       .Secret = form[3], .Hostname = form[0], .DatabaseName = form[1], .Username = form[2]};
-  sys::Status made = sys::createFileExclusive(fp, encodeHostDetails(details), 0600);
+  std::string content = encodeHostDetails(details);
+  sys::Status made = sys::createFileExclusive(fp, content, 0600);
+  // The writer's own copies go before anything else happens: a failure below
+  // ends the process without unwinding.
+  sys::wipe(content);
+  for (std::string* copy :
+       {&details.Secret, &details.Hostname, &details.DatabaseName, &details.Username}) {
+    sys::wipe(*copy);
+  }
   if (!made) reportCreateFailure(made.error(), fp, hostFile);
 
   logger::Lgr({"info", {{"file", hostFile}}, "created"});

@@ -37,8 +37,10 @@ void setLogLeve(textlog::Logger& lgr) {
 
 // A missing log file is created by the open itself, so nothing is created
 // twice and an existing file is never truncated.
-void logToFile(const Log& log, const std::string& logPath, textlog::Logger& lgr) {
-  sys::Result<sys::Fd> file = sys::openForAppend(logPath, kLogFileMode);
+void logToFile(const Log& log, const std::string& directory, const std::string& name,
+               textlog::Logger& lgr) {
+  const std::string logPath = directory + "/" + name;
+  sys::Result<sys::Fd> file = sys::openForAppend(directory, name, kLogFileMode);
   if (!file) {
     cli::printLine(text::visibleControls(file.error().text));
     lgr.log(textlog::Level::info, "Failed to log to file, using default stderr");
@@ -55,8 +57,7 @@ void Lgr(const Log& log) {
   textlog::Logger lgr(STDERR_FILENO, "/dev/stderr");
   setLogLeve(lgr);
   const settings::Registry& registry = settings::global();
-  std::string logPath = registry.getString("logsdirectory") + "/" + registry.getString("logfile");
-  logToFile(log, logPath, lgr);
+  logToFile(log, registry.getString("logsdirectory"), registry.getString("logfile"), lgr);
 }
 
 }  // namespace logger

@@ -23,11 +23,12 @@ void Lgr(const Log& log);
 // Sets `lgr` to debug when the setting loglevel is exactly "debug", else to info.
 void setLogLeve(textlog::Logger& lgr);
 
-// Opens `logPath` for appending (creating it, never blocking, a regular file
-// only, no symbolic link followed in a directory others can write to) and
-// emits `log` through `lgr` there; when the open fails, prints the error on
-// standard output, says so on standard error and emits `log` on standard
-// error instead.
-void logToFile(const Log& log, const std::string& logPath, textlog::Logger& lgr);
+// Opens `directory` + "/" + `name` for appending (creating it, never
+// blocking, a regular file only, no symbolic link followed below `directory`
+// in a directory others can write to) and emits `log` through `lgr` there;
+// when the open fails, prints the error on standard output, says so on
+// standard error and emits `log` on standard error instead.
+void logToFile(const Log& log, const std::string& directory, const std::string& name,
+               textlog::Logger& lgr);
 
 }  // namespace logger
