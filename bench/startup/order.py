@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
 """Writes src/startup.order: the functions `pellorin load` and `pellorin
---help` run, as the linker names them, for lld's --symbol-ordering-file.
+--help` run, then the data they read or write, as the linker names them, for
+lld's --symbol-ordering-file.
 
     order.py PELLORIN [OUTPUT]
 
 Placed side by side, the code that every start-up runs takes a few pages
 instead of being spread over the whole file, and a run faults in fewer of
-them (bench/RESULTS.md has the figures). Run it again when start-up changes
-much; a name it lists that the program no longer has is passed over, and a
-function it misses is only placed among the others. Each command runs under
-callgrind in a temporary home that a first `pellorin load` has prepared.
-The C library picks its string functions by the processor (valgrind's
-differs from the one the program runs on), so each such function that runs
-brings every variant of its family. Standard library, nm and valgrind only."""
+them (bench/RESULTS.md has the figures). The same holds for data: every
+written page of data costs a fault of its own, so the objects start-up
+touches (found with valgrind's lackey) are placed together at the start of
+their sections, ahead of the large ones it leaves alone. Run it again when
+start-up changes much; a name it lists that the program no longer has is
+passed over, and a function it misses is only placed among the others. Each
+command runs under callgrind and lackey in a temporary home that a first
+`pellorin load` has prepared. The C library picks its string functions by
+the processor (valgrind's differs from the one the program runs on), so each
+such function or resolver that runs brings every variant of its family.
+Standard library, nm and valgrind only."""
+import bisect
 import os
 import re
 import subprocess
@@ -27,8 +33,13 @@ COMMANDS = [["load"], ["--help"]]
 NAMED = re.compile(r"^c?fn=\(\d+\) ([^\s()'][^\s']*)(?:'\d+)?$")
 # A processor-specific variant: __memmove_avx_unaligned_erms, __strlen_evex.
 VARIANT = re.compile(r"^(__[a-z0-9]+?_)(?:sse2|ssse3|sse4|sse42|avx|evex|erms)")
-# Runs before anything callgrind names.
-FIRST = ["_start"]
+# The resolver of a string function ("strcmp_ifunc") picks one variant of
+# its family at start-up, which valgrind may not show running.
+RESOLVER = re.compile(r"^_*([a-z0-9]+)_ifunc$")
+# Run at every start and exit, but callgrind does not name them: the entry
+# point, and the C runtime's own functions (crtbegin) called through
+# .init_array and .fini_array.
+FIRST = ["_start", "frame_dummy", "__do_global_dtors_aux"]
 
 
 def functions(pellorin, args, home, directory):
@@ -47,6 +58,38 @@ def functions(pellorin, args, home, directory):
     return names
 
 
+def data_symbols(pellorin):
+    """(address, size, name) of every data object of the file, by address."""
+    out = subprocess.run(["nm", "--defined-only", "--print-size", pellorin], check=True,
+                         capture_output=True, text=True).stdout
+    objects = []
+    for f in (line.split() for line in out.splitlines()):
+        if len(f) == 4 and f[2] in "bBdDrRvVu":
+            objects.append((int(f[0], 16), int(f[1], 16), f[3]))
+    return sorted(objects)
+
+
+def data_touched(pellorin, args, home, directory, objects):
+    """The data objects a run reads or writes, in the order it first does."""
+    trace = os.path.join(directory, "lackey.out")
+    env = {"PATH": "/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8"}
+    with open(os.devnull, "w") as null:
+        subprocess.run(["valgrind", "--tool=lackey", "--trace-mem=yes", f"--log-file={trace}",
+                        pellorin, *args], check=True, stdout=null, stderr=null, env=env)
+    starts = [o[0] for o in objects]
+    names = []
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            # " L 00529030,4": a load; S a store, M both.
+            if line[:3] not in (" L ", " S ", " M "):
+                continue
+            address = int(line[3:].split(",")[0], 16)
+            i = bisect.bisect_right(starts, address) - 1
+            if i >= 0 and address < objects[i][0] + max(objects[i][1], 1):
+                names.append(objects[i][2])
+    return names
+
+
 def text_symbols(pellorin):
     out = subprocess.run(["nm", "--defined-only", pellorin], check=True, capture_output=True,
                          text=True).stdout
@@ -55,14 +98,18 @@ def text_symbols(pellorin):
 
 
 def with_variants(names, symbols):
-    """`names` in order, each processor-specific variant followed by the
-    other variants of its family."""
+    """`names` in order, each processor-specific variant or resolver followed
+    by the variants of its family."""
     out = []
     for name in names:
         out.append(name)
         m = VARIANT.match(name)
+        family = m.group(1) if m else None
+        m = RESOLVER.match(name)
         if m:
-            out.extend(s for s in symbols if s.startswith(m.group(1)) and s != name)
+            family = f"__{m.group(1)}_"
+        if family:
+            out.extend(s for s in symbols if s.startswith(family) and s != name)
     return out
 
 
@@ -81,14 +128,19 @@ def main(argv):
         names = list(FIRST)
         for args in COMMANDS:
             names += functions(pellorin, args, home, directory)
+        names = with_variants(names, text_symbols(pellorin))
+        code = len(set(names))
+        objects = data_symbols(pellorin)
+        for args in COMMANDS:
+            names += data_touched(pellorin, args, home, directory, objects)
     seen, order = set(), []
-    for name in with_variants(names, text_symbols(pellorin)):
+    for name in names:
         if name not in seen:
             seen.add(name)
             order.append(name)
     with open(output, "w", encoding="utf-8") as f:
         f.write("".join(name + "\n" for name in order))
-    print(f"{os.path.normpath(output)}: {len(order)} functions")
+    print(f"{os.path.normpath(output)}: {code} functions, {len(order) - code} data objects")
     return 0
 
 

@@ -33,17 +33,18 @@ const std::vector<int>& handledSignals() {
 constexpr size_t kMaxPrompt = 256;
 
 // What the handlers read: set before they are installed, and changed only
-// with them blocked or through the atomics.
+// with them blocked or through the atomics. Initialised at compile time: no
+// code runs for it at start-up, and its pages stay untouched.
 struct State {
   int fd = -1;
-  termios found{};          // put back at the end, and while the process is stopped
-  termios line{};           // the mode answers are read in
-  termios hidden{};         // the same without echo
-  char prompt[kMaxPrompt];  // the open prompt, written again after a stop
+  termios found{};               // put back at the end, and while the process is stopped
+  termios line{};                // the mode answers are read in
+  termios hidden{};              // the same without echo
+  char prompt[kMaxPrompt] = {};  // the open prompt, written again after a stop
   size_t promptLength = 0;
   sys::SignalHandlers handlers;
 };
-State state;
+constinit State state;
 std::atomic<bool> inUse{false};           // a terminal is open
 std::atomic<bool> restorePending{false};  // its mode is still to be put back
 std::atomic<bool> lineOpen{false};        // a prompt waits for its line to end

@@ -198,7 +198,9 @@ sys::Status Registry::writeNewFile(const std::string& path) const {
 }
 
 Registry& global() {
-  static Registry registry;
+  // Never destroyed: nothing needs it torn down at exit, which every run
+  // would otherwise pay for.
+  static Registry& registry = *new Registry();
   return registry;
 }
 

@@ -22,7 +22,7 @@ class SignalHandlers {
   void putBack(int sig);
 
  private:
-  struct sigaction previous_[NSIG];
+  struct sigaction previous_[NSIG] = {};
   bool installed_[NSIG] = {};
 };
 

@@ -20,17 +20,18 @@ constexpr char kResized = 'w';
 constexpr char kContinued = 'c';
 
 // Everything the handlers read lives in plain static storage, set up before
-// the handlers are installed or changed with them blocked.
+// the handlers are installed or changed with them blocked. Initialised at
+// compile time: no code runs for it at start-up, and its pages stay untouched.
 struct State {
   bool armed = false;
   int fd = -1;
   termios mode{};
-  char bytes[kMaxBytes];
+  char bytes[kMaxBytes] = {};
   size_t length = 0;
   int wake[2] = {-1, -1};
   sys::SignalHandlers handlers;
 };
-State state;
+constinit State state;
 std::atomic<bool> restorePending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 

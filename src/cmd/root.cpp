@@ -13,11 +13,6 @@
 
 namespace cmd {
 
-const std::string configHome = ".pellorin";
-const std::string logsDirectory = "logs";
-const std::string hostsDirectory = "hosts";
-const std::string configDirectory = "config";
-
 std::string cfgFile;
 
 cli::Command rootCmd("pellorin", "A brief description of your application",
@@ -66,8 +61,8 @@ void directoryInit() {
   if (!home) exitWithLines(text::visibleControls(home.error().text));
   const std::string cfgDir = *home + "/" + configHome;
   createIfMissing(cfgDir);
-  for (const std::string* name : {&logsDirectory, &hostsDirectory, &configDirectory}) {
-    createIfMissing(cfgDir + "/" + *name);
+  for (const char* name : {logsDirectory, hostsDirectory, configDirectory}) {
+    createIfMissing(cfgDir + "/" + name);
   }
 }
 

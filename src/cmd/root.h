@@ -23,11 +23,12 @@ inline constexpr char commandDescriptionStart[] =
     "\n";
 
 // Plain directory names of the tree under the home directory. They build the
-// tree, the search directory and the path of config.toml; settings never move them.
-extern const std::string configHome;       // ".pellorin"
-extern const std::string logsDirectory;    // "logs"
-extern const std::string hostsDirectory;   // "hosts"
-extern const std::string configDirectory;  // "config"
+// tree, the search directory and the path of config.toml; settings never move
+// them. Constants, so no code runs for them at start-up or exit.
+inline constexpr char configHome[] = ".pellorin";
+inline constexpr char logsDirectory[] = "logs";
+inline constexpr char hostsDirectory[] = "hosts";
+inline constexpr char configDirectory[] = "config";
 
 // The value of --config.
 extern std::string cfgFile;
