@@ -15,11 +15,17 @@ namespace cmd {
 
 std::string cfgFile;
 
-cli::Command rootCmd("pellorin", "A brief description of your application",
-                     "A longer description that spans multiple lines and likely contains\n"
-                     "examples and usage of using your application. For example:\n"
-                     "\n" +
-                         std::string(aboutPellorin));
+namespace {
+
+constexpr auto rootDescription = joinText(
+    "A longer description that spans multiple lines and likely contains\n"
+    "examples and usage of using your application. For example:\n"
+    "\n",
+    aboutPellorin);
+
+}  // namespace
+
+cli::Command rootCmd("pellorin", "A brief description of your application", rootDescription.view());
 
 namespace {
 
