@@ -178,10 +178,12 @@ void Command::attachHelpCommand(Action helpAction) {
                                            std::move(helpAction));
   // Its description names this command, so it is the one text built here; the
   // help command holds it, and its view stays valid as commands never move.
+  constexpr std::string_view intro =
+      "Help provides help for any command in the application.\nSimply type ";
+  constexpr std::string_view outro = " help [path to command] for full details.";
   std::string& text = helpCommand_->builtDescription_;
-  text.append("Help provides help for any command in the application.\nSimply type ")
-      .append(name())
-      .append(" help [path to command] for full details.");
+  text.reserve(intro.size() + name().size() + outro.size());
+  text.append(intro).append(name()).append(outro);
   helpCommand_->description_ = text;
   addCommand(*helpCommand_);
 }
