@@ -42,9 +42,10 @@ RESOLVER = re.compile(r"^_*([a-z0-9]+)_ifunc$")
 FIRST = ["_start", "frame_dummy", "__do_global_dtors_aux"]
 # Run at every start but never under valgrind, which gives the process no
 # vDSO: the C library's set-up of the vDSO (found with gdb breakpoints on a
-# real run) makes an object of it and looks up its clock functions.
-VDSO = ["_dl_new_object", "_dl_add_to_namespace_list", "_dl_setup_hash", "_dl_lookup_symbol_x",
-        "do_lookup_x", "check_match"]
+# real run) makes an object of it, cleared with memset (its resolver brings
+# the family), and looks up its clock functions.
+VDSO = ["_dl_new_object", "memset_ifunc", "_dl_add_to_namespace_list", "_dl_setup_hash",
+        "_dl_lookup_symbol_x", "do_lookup_x", "check_match"]
 
 
 def functions(pellorin, args, home, directory):
