@@ -40,6 +40,12 @@ RESOLVER = re.compile(r"^_*([a-z0-9]+)_ifunc$")
 # point, and the C runtime's own functions (crtbegin) called through
 # .init_array and .fini_array.
 FIRST = ["_start", "frame_dummy", "__do_global_dtors_aux"]
+# Run at every start but never under valgrind, which gives the process no
+# vDSO: the C library's set-up of the vDSO (found with gdb breakpoints on a
+# real run) makes an object of it, cleared with memset (its resolver brings
+# the family), and looks up its clock functions.
+VDSO = ["_dl_new_object", "memset_ifunc", "_dl_add_to_namespace_list", "_dl_setup_hash",
+        "_dl_lookup_symbol_x", "do_lookup_x", "check_match"]
 
 
 def functions(pellorin, args, home, directory):
@@ -125,7 +131,7 @@ def main(argv):
         os.mkdir(home)
         subprocess.run([pellorin, "load"], check=True, stdout=subprocess.DEVNULL,
                        env={"HOME": home, "PATH": "/usr/bin:/bin"})
-        names = list(FIRST)
+        names = FIRST + VDSO
         for args in COMMANDS:
             names += functions(pellorin, args, home, directory)
         names = with_variants(names, text_symbols(pellorin))

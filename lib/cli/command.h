@@ -14,13 +14,15 @@ namespace cli {
 
 enum class OptionKind { text, boolean };
 
-// A named option bound to a variable the caller owns.
+// A named option bound to a variable the caller owns. Its texts are views:
+// of literals, or of texts that outlive the tree (nothing is copied when a
+// program declares its options at start-up).
 struct Option {
-  std::string name;       // long name, without dashes
-  std::string shorthand;  // one letter, or empty
+  std::string_view name;       // long name, without dashes
+  std::string_view shorthand;  // one letter, or empty
   OptionKind kind = OptionKind::text;
-  std::string defaultValue;  // as text: "" for text, "false"/"true" for booleans
-  std::string usage;
+  std::string_view defaultValue;  // as text: "" for text, "false"/"true" for booleans
+  std::string_view usage;
   std::string* text = nullptr;  // receives the value of a text option
   bool* flag = nullptr;         // receives the value of a boolean option
 
@@ -44,7 +46,10 @@ class Command {
  public:
   // `use` is the name line: the name is its first word, the rest is shown in
   // the use line. `description` may be empty; the summary then stands in.
-  Command(std::string use, std::string summary, std::string description, Action action = {});
+  // The texts are not copied: literals, or texts that outlive the command, so
+  // that a command defined at namespace scope costs no copy at start-up.
+  Command(std::string_view use, std::string_view summary, std::string_view description,
+          Action action = {});
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
 
@@ -54,20 +59,21 @@ class Command {
 
   // Declares an option, setting the bound variable to its default. Persistent
   // options are known to every command below this one as well.
-  void addText(bool persistent, std::string name, std::string shorthand, std::string defaultValue,
-               std::string usage, std::string* target);
-  void addBool(bool persistent, std::string name, std::string shorthand, bool defaultValue,
-               std::string usage, bool* target);
+  // The texts are not copied (see Option).
+  void addText(bool persistent, std::string_view name, std::string_view shorthand,
+               std::string_view defaultValue, std::string_view usage, std::string* target);
+  void addBool(bool persistent, std::string_view name, std::string_view shorthand,
+               bool defaultValue, std::string_view usage, bool* target);
 
   // Registers a function run before any action, in registration order. Only
   // the root's list is used.
   void addInitializer(std::function<void()> fn);
   const std::vector<std::function<void()>>& initializers() const { return initializers_; }
 
-  std::string name() const;
-  const std::string& use() const { return use_; }
-  const std::string& summary() const { return summary_; }
-  const std::string& description() const { return description_; }
+  std::string_view name() const;
+  std::string_view use() const { return use_; }
+  std::string_view summary() const { return summary_; }
+  std::string_view description() const { return description_; }
   const Action& action() const { return action_; }
   bool runnable() const { return static_cast<bool>(action_); }
 
@@ -111,10 +117,17 @@ class Command {
 
  private:
   void addOption(bool persistent, Option option);
+  // The first option of knownOptions() that `match` accepts.
+  template <typename Match>
+  const Option* firstKnown(Match match) const;
 
-  std::string use_;
-  std::string summary_;
-  std::string description_;
+  std::string_view use_;
+  std::string_view summary_;
+  std::string_view description_;
+  // The texts built at run time that the views above or the help option's
+  // usage show: the generated help command's description and "help for NAME".
+  std::string builtDescription_;
+  std::string helpUsage_;
   Action action_;
   Command* parent_ = nullptr;
   std::vector<Command*> subcommands_;

@@ -16,14 +16,19 @@ std::string trimRight(std::string s) {
 }
 
 std::string optionStart(const Option& o) {
-  std::string start =
-      o.shorthand.empty() ? "      --" + o.name : "  -" + o.shorthand + ", --" + o.name;
+  std::string start;
+  if (o.shorthand.empty()) {
+    start.append("      --");
+  } else {
+    start.append("  -").append(o.shorthand).append(", --");
+  }
+  start.append(o.name);
   if (o.kind == OptionKind::text) start += " string";
   return start;
 }
 
 std::string optionUsage(const Option& o) {
-  std::string usage = o.usage;
+  std::string usage(o.usage);
   if (o.kind == OptionKind::text && !o.defaultValue.empty()) {
     usage += " (default " + text::quote(o.defaultValue) + ")";
   } else if (o.kind == OptionKind::boolean && o.defaultValue == "true") {
@@ -48,8 +53,12 @@ std::string commandList(const Command& cmd) {
   for (const Command* c : cmd.subcommands()) width = std::max(width, c->name().size());
   std::string out = "Available Commands:";
   for (const Command* c : listedSubcommands(cmd)) {
-    std::string name = c->name();
-    out += "\n  " + name + std::string(width - name.size(), ' ') + " " + c->summary();
+    std::string_view name = c->name();
+    out.append("\n  ")
+        .append(name)
+        .append(width - name.size(), ' ')
+        .append(" ")
+        .append(c->summary());
   }
   return out;
 }
@@ -95,8 +104,8 @@ std::string usageText(const Command& cmd) {
 }
 
 std::string helpScreen(const Command& cmd) {
-  const std::string& about = cmd.description().empty() ? cmd.summary() : cmd.description();
-  std::string out = about.empty() ? "" : trimRight(about) + "\n\n";
+  std::string_view about = cmd.description().empty() ? cmd.summary() : cmd.description();
+  std::string out = about.empty() ? "" : trimRight(std::string(about)) + "\n\n";
   if (cmd.runnable() || !cmd.subcommands().empty()) out += usageText(cmd);
   return out;
 }

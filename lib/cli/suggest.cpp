@@ -41,7 +41,7 @@ std::vector<std::string> suggestionsFor(const Command& cmd, std::string_view typ
     if (!c->isAvailable()) continue;
     const std::string name = lower(c->name());
     if (editDistance(word, name) <= 2 || name.compare(0, word.size(), word) == 0) {
-      out.push_back(c->name());
+      out.emplace_back(c->name());
     }
   }
   return out;

@@ -38,8 +38,7 @@ void cannotStart(const sys::Error& error) {
   std::exit(1);
 }
 
-cli::Command addCmd("add", "A brief description of your command",
-                    std::string(commandDescriptionStart) + aboutPellorin,
+cli::Command addCmd("add", "A brief description of your command", subcommandDescription.view(),
                     [](cli::Command&, const std::vector<std::string>&) {
                       if (wantsPrompts(std::getenv("ACCESSIBLE"), std::getenv("TERM"))) {
                         loadPrompts();

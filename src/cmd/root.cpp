@@ -15,11 +15,17 @@ namespace cmd {
 
 std::string cfgFile;
 
-cli::Command rootCmd("pellorin", "A brief description of your application",
-                     "A longer description that spans multiple lines and likely contains\n"
-                     "examples and usage of using your application. For example:\n"
-                     "\n" +
-                         std::string(aboutPellorin));
+namespace {
+
+constexpr auto rootDescription = joinText(
+    "A longer description that spans multiple lines and likely contains\n"
+    "examples and usage of using your application. For example:\n"
+    "\n",
+    aboutPellorin);
+
+}  // namespace
+
+cli::Command rootCmd("pellorin", "A brief description of your application", rootDescription.view());
 
 namespace {
 
@@ -59,10 +65,16 @@ void Execute() {
 void directoryInit() {
   sys::Result<std::string> home = sys::homeDirectory();
   if (!home) exitWithLines(text::visibleControls(home.error().text));
-  const std::string cfgDir = *home + "/" + configHome;
-  createIfMissing(cfgDir);
+  // One buffer for the tree and each directory in it, in place of a new
+  // string per path.
+  std::string path = std::move(*home);
+  path.append("/").append(configHome);
+  createIfMissing(path);
+  const size_t treeEnd = path.size();
   for (const char* name : {logsDirectory, hostsDirectory, configDirectory}) {
-    createIfMissing(cfgDir + "/" + name);
+    path.resize(treeEnd);
+    path.append("/").append(name);
+    createIfMissing(path);
   }
 }
 
