@@ -125,7 +125,12 @@ class Terminal:
     def escape(self):
         """Escape, which ends dialog; reads until it has closed the terminal
         and reaps it, whatever its status."""
-        self.type(b"\033")
+        self._end_with(b"\033")
+
+    def _end_with(self, key):
+        """Types key, reads until the process has closed the terminal (or
+        kills it after TIMEOUT), reaps it and returns its exit status."""
+        self.type(key)
         deadline = time.perf_counter() + TIMEOUT
         while not self.closed and time.perf_counter() < deadline:
             if select.select([self.master], [], [], deadline - time.perf_counter())[0]:
@@ -133,7 +138,7 @@ class Terminal:
         os.close(self.master)
         if not self.closed:
             os.kill(self.pid, signal.SIGKILL)
-        os.waitpid(self.pid, 0)
+        return os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
 
     def wait_for_byte(self, byte):
         """wait_until the byte shows in output read from now on."""
@@ -168,15 +173,7 @@ class Terminal:
     def interrupt(self, expected):
         """Ctrl-C, then reads until the process has closed the terminal and
         reaps it; fails unless it exits with the expected status."""
-        self.type(CTRL_C)
-        deadline = time.perf_counter() + TIMEOUT
-        while not self.closed and time.perf_counter() < deadline:
-            if select.select([self.master], [], [], deadline - time.perf_counter())[0]:
-                self._read()
-        os.close(self.master)
-        if not self.closed:
-            os.kill(self.pid, signal.SIGKILL)
-        status = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
+        status = self._end_with(CTRL_C)
         if not self.closed or status != expected:
             raise self.failure(f"ended with status {status} after Ctrl-C, not {expected}")
 
