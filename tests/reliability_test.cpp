@@ -295,26 +295,43 @@ class FuseMount {
   std::string reason_;
 };
 
-// The words that run `program` under strace with every hard link refused,
-// as on a file system that has none; empty with *reason when strace cannot.
-std::vector<std::string> withoutHardLinks(std::string* reason) {
+// The words that run a program under strace with `injections` (its -e
+// inject= rules); empty with *reason when strace cannot trace here.
+std::vector<std::string> underStrace(const std::vector<std::string>& injections,
+                                     std::string* reason) {
   std::string out;
   int status = runTool({"strace", "-f", "-qq", "-o", "/dev/null", "true"}, &out);
   if (status != 0) {
     *reason = "strace cannot trace here: " + out;
     return {};
   }
-  return {"-f", "-qq", "-o", "/dev/null", "-e", "inject=link,linkat:error=EPERM"};
+  std::vector<std::string> words = {"-f", "-qq", "-o", "/dev/null"};
+  for (const std::string& rule : injections) {
+    words.push_back("-e");
+    words.push_back("inject=" + rule);
+  }
+  return words;
+}
+
+// Every hard link refused, as on a file system that has none.
+const std::string noHardLinks = "link,linkat:error=EPERM";
+
+std::vector<std::string> withoutHardLinks(std::string* reason) {
+  return underStrace({noHardLinks}, reason);
+}
+
+e2e::Run traced(e2e::Run run, const std::vector<std::string>& straceWords) {
+  std::vector<std::string> args = straceWords;
+  args.push_back(PELLORIN_BINARY);
+  args.insert(args.end(), run.args.begin(), run.args.end());
+  run.program = "/usr/bin/strace";
+  run.args = args;
+  run.env["ASAN_OPTIONS"] = "detect_leaks=0";  // leak checking cannot work under a tracer
+  return run;
 }
 
 e2e::Run addWithoutHardLinks(const std::vector<std::string>& straceWords) {
-  e2e::Run run = addRun();
-  run.program = "/usr/bin/strace";
-  run.args = straceWords;
-  run.args.push_back(PELLORIN_BINARY);
-  run.args.push_back("add");
-  run.env["ASAN_OPTIONS"] = "detect_leaks=0";  // leak checking cannot work under a tracer
-  return run;
+  return traced(addRun(), straceWords);
 }
 
 TEST(Reliability, SavingWorksWhereHardLinksAreRefused) {
@@ -388,6 +405,97 @@ TEST(Reliability, KilledSavesWithoutUnnamedFilesLeaveNoSecretAndNoBlockedName) {
     EXPECT_EQ(entries(hosts), std::vector<std::string>{"orders-db"});
     EXPECT_EQ(e2e::readFile(hosts + "/orders-db"), hostFile("orders-db"));
     EXPECT_EQ(e2e::readFile(config + "/config.toml"), configToml(home.path()));
+  }
+}
+
+// A save whose system calls fail (injected by strace) ends in the writer's
+// fatal report with status 1, logs no "created" and leaves nothing at the
+// host's name, on the normal path and where hard links are refused.
+TEST(Reliability, InjectedFaultsFailTheSaveAndLeaveNoName) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> injections;
+  };
+  // With config.toml in place, a save syncs the new file, then its
+  // directory. Where links are refused it syncs the unnamed file first, then
+  // the file made in place and its directory.
+  const Case cases[] = {
+      {"sync of the file", {"fsync:error=EIO:when=1"}},
+      {"sync of the directory", {"fsync:error=EIO:when=2"}},
+      {"in place: sync of the file", {noHardLinks, "fsync:error=EIO:when=2"}},
+      {"in place: sync of the directory", {noHardLinks, "fsync:error=EIO:when=3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason;
+    std::vector<std::string> strace = underStrace(c.injections, &reason);
+    if (strace.empty()) GTEST_SKIP() << reason;
+    e2e::TempDir home;
+    ASSERT_EQ(e2e::run(commandRun("load"), home.path()).status, 0);
+    e2e::PtyProcess form(traced(addRun(), strace), home.path());
+    ASSERT_TRUE(form.waitFor(formReady)) << form.output();
+    form.send(fillAndSave("orders-db"));
+    EXPECT_EQ(form.wait(20000), 1) << form.output();
+    EXPECT_NE(form.output().find(" write " + home.path() +
+                                 "/.pellorin/hosts/orders-db: input/output error\r\n"),
+              std::string::npos)
+        << form.output();
+    EXPECT_TRUE(entries(home / ".pellorin/hosts").empty());
+    EXPECT_EQ(e2e::readFile(home / ".pellorin/logs/log").find("msg=created"), std::string::npos);
+  }
+}
+
+// A name that exists is a duplicate unless it holds what only an interrupted
+// save leaves: an empty file of ours, writable by its owner alone. An empty
+// file the user made stays as it is, at a host's name and at config.toml.
+TEST(Reliability, OnlyALeftoverOfAnInterruptedSaveIsReplaced) {
+  std::string reason;
+  std::vector<std::string> strace = withoutHardLinks(&reason);
+  if (strace.empty()) GTEST_SKIP() << reason;
+  struct Case {
+    const char* name;
+    mode_t mode;  // of the empty file at both names
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"made by the user", 0644, false},
+      {"made by the user, owner only", 0600, false},
+      {"no permissions", 0000, false},
+      {"left by an interrupted save", 0200, true},
+  };
+  e2e::Umask mask(022);
+  // Size first: a file without read permission cannot be read unprivileged.
+  auto content = [](const std::string& path) {
+    return std::filesystem::file_size(path) == 0 ? "" : e2e::readFile(path);
+  };
+  for (bool inPlace : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ""));
+      e2e::TempDir home;
+      ASSERT_EQ(e2e::run(commandRun("load"), home.path()).status, 0);
+      const std::string host = home / ".pellorin/hosts/mine";
+      const std::string config = home / ".pellorin/config/config.toml";
+      for (const std::string& path : {host, config}) {
+        std::filesystem::remove(path);
+        e2e::writeFile(path, "");
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+      }
+
+      e2e::Outcome load = e2e::run(
+          inPlace ? traced(commandRun("load"), strace) : commandRun("load"), home.path());
+      EXPECT_EQ(load.status, 0) << load.out << load.err;
+      EXPECT_EQ(content(config), c.replaced ? configToml(home.path()) : "");
+      EXPECT_EQ(e2e::modeOf(config), c.replaced ? 0644u : c.mode);
+
+      e2e::PtyProcess form(inPlace ? addWithoutHardLinks(strace) : addRun(), home.path());
+      ASSERT_TRUE(form.waitFor(formReady)) << form.output();
+      form.send(fillAndSave("mine"));
+      EXPECT_EQ(form.wait(20000), c.replaced ? 0 : 1) << form.output();
+      EXPECT_EQ(form.output().find("duplicate hostname used") != std::string::npos, !c.replaced)
+          << form.output();
+      EXPECT_EQ(content(host), c.replaced ? hostFile("mine") : "");
+      EXPECT_EQ(e2e::modeOf(host), c.replaced ? 0600u : c.mode);
+    }
   }
 }
 
