@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -49,16 +51,27 @@ Status mkdirAll(const std::string& path, mode_t mode) {
   return pathError(Op::mkdir, path, err);
 }
 
-int writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
+namespace {
+
+// Writes `data` from its start, retrying on EINTR; counts in *written what
+// reached the file. Returns 0 or the errno of the failed write.
+int writeCounting(int fd, std::string_view data, size_t* written) {
+  *written = 0;
+  while (*written < data.size()) {
+    ssize_t n = write(fd, data.data() + *written, data.size() - *written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // no progress: a failure rather than a spin
+    *written += static_cast<size_t>(n);
   }
   return 0;
+}
+
+}  // namespace
+
+int writeAll(int fd, std::string_view data) {
+  size_t written = 0;
+  return writeCounting(fd, data, &written);
 }
 
 std::string parentDirectory(const std::string& path) {
@@ -80,10 +93,42 @@ bool namesFile(const std::string& path, int fd) {
   return lstat(path.c_str(), &atPath) == 0 && fstat(fd, &open) == 0 && sameFile(atPath, open);
 }
 
-// Makes a new name in `dir` durable; the content already is.
-void syncDirectory(const std::string& dir) {
+// Makes a new name in `dir` durable; the content already is. Returns 0 or
+// the errno of the failed sync. A directory we may not open for reading
+// cannot be synced by us, and EINVAL says the file system syncs no
+// directories: both are passed over, as there is nothing more to do.
+int syncDirectory(const std::string& dir) {
   Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd) fsync(dirFd.get());
+  if (!dirFd || fsync(dirFd.get()) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
+
+// Takes the new name `path` of the file open at `fd` away again, unless
+// another file has taken its place meanwhile.
+void removeName(const std::string& path, int fd) {
+  if (namesFile(path, fd)) unlink(path.c_str());
+}
+
+// The mode a file made in place has until its content is on disk, and so the
+// mark of what an interrupted write leaves: writable by its owner alone.
+// Nobody gives an empty file that mode by accident, and the owner can still
+// open it for writing, which locks need on some file systems (NFS).
+constexpr mode_t inPlaceMark = 0200;
+
+// The file-creation mask, read without changing it where /proc tells it.
+mode_t creationMask() {
+  Fd status(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  char buf[4096];
+  ssize_t n = status ? read(status.get(), buf, sizeof buf - 1) : -1;
+  if (n > 0) {
+    buf[n] = '\0';
+    if (const char* line = std::strstr(buf, "\nUmask:")) {
+      return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8));
+    }
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
 // Errors of an O_TMPFILE open that mean the file system has no unnamed files.
@@ -119,43 +164,60 @@ Status createFileExclusive(const std::string& path, std::string_view content, mo
     if (noHardLinks(errno)) return createFileInPlace(path, content, mode);
     return pathError(Op::link, path, errno);
   }
-  syncDirectory(dir);
+  // A name that may not survive a crash is no saved file.
+  if (int err = syncDirectory(dir)) {
+    removeName(path, fd.get());
+    return pathError(Op::sync, path, err);
+  }
   return Ok{};
 }
 
 Status createFileInPlace(const std::string& path, std::string_view content, mode_t mode) {
-  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+             inPlaceMark));
   if (!fd) return pathError(Op::open, path, errno);
   // The lock tells removeEmptyLeftover that this file is being written. It is
-  // not waited for: whoever else holds it (a reader of a 0644 file may) must
-  // not stall the save, and the check of the name at the end still holds.
+  // not waited for: whoever else holds it must not stall the save, and the
+  // check of the name at the end still holds.
   (void)flock(fd.get(), LOCK_EX | LOCK_NB);
   auto fail = [&](Op op, int err) -> Status {
-    if (namesFile(path, fd.get())) unlink(path.c_str());
+    removeName(path, fd.get());
     return pathError(op, path, err);
   };
   if (int err = writeAll(fd.get(), content)) return fail(Op::write, err);
   if (fsync(fd.get()) != 0) return fail(Op::sync, errno);
+  // The content is on disk: the file takes its own mode. File systems that
+  // keep modes of their own (vfat) refuse others with EPERM.
+  if (fchmod(fd.get(), mode & ~creationMask()) != 0 && errno != EPERM) {
+    return fail(Op::open, errno);
+  }
   // Someone took the empty file away before the lock held: the content went
   // nowhere, and the name may now be someone else's.
   if (!namesFile(path, fd.get())) return pathError(Op::link, path, ENOENT);
-  syncDirectory(parentDirectory(path));
+  if (int err = syncDirectory(parentDirectory(path))) return fail(Op::sync, err);
   return Ok{};
 }
 
+namespace {
+
+// What an interrupted createFileInPlace leaves: an empty regular file of
+// this user that still has the mark.
+bool isLeftover(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_uid == geteuid() &&
+         (st.st_mode & 07777) == inPlaceMark;
+}
+
+}  // namespace
+
 bool removeEmptyLeftover(const std::string& path) {
   struct stat before;
-  if (lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size != 0 ||
-      before.st_uid != geteuid()) {
-    return false;
-  }
-  // Write access, for file systems that lock only files open for writing.
-  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  Fd fd(open(path.c_str(), O_WRONLY | flags));
-  if (!fd) fd.reset(open(path.c_str(), O_RDONLY | flags));
+  if (lstat(path.c_str(), &before) != 0 || !isLeftover(before)) return false;
+  // Opened for writing, which the mark allows: some file systems lock only
+  // files open for writing.
+  Fd fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
   struct stat now;
-  if (fstat(fd.get(), &now) != 0 || !sameFile(before, now) || now.st_size != 0) return false;
+  if (fstat(fd.get(), &now) != 0 || !sameFile(before, now) || !isLeftover(now)) return false;
   return unlink(path.c_str()) == 0;
 }
 

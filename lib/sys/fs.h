@@ -27,26 +27,28 @@ Status mkdirAll(const std::string& path, mode_t mode);
 
 // Creates a new file at `path` holding exactly `content`, or nothing at all,
 // and never any other name in its directory. The content is written to an
-// unnamed file, flushed to disk, then linked to `path`; the link fails when
-// the name is taken (a dangling symbolic link included), so nothing is ever
-// written through a link. Where the file system has no unnamed files or no
-// hard links, createFileInPlace does the work. A failure removes what was
+// unnamed file, flushed to disk, then linked to `path`, and the directory is
+// flushed; the link fails when the name is taken (a dangling symbolic link
+// included), so nothing is ever written through a link. Where the file
+// system has no unnamed files or no hard links, createFileInPlace does the
+// work. A failure, a failed flush of the directory included, removes what was
 // made. Errors read "OP PATH: reason" with OP one of open, write, sync or
 // link; an error with code EEXIST means the name was taken.
 Status createFileExclusive(const std::string& path, std::string_view content, mode_t mode);
 
 // The way of createFileExclusive without unnamed files or hard links: `path`
-// is created exclusively (O_EXCL, so never through a link) and locked while
-// `content` is written and flushed. An interrupted run can leave only an
-// empty file there, which removeEmptyLeftover takes away again; a failed
-// write removes the file. No other name is ever made, so a directory whose
-// every possible name belongs to its user (host names) loses none of them.
+// is created exclusively (O_EXCL, so never through a link) with mode 0200,
+// the mark of an unfinished file, and locked while `content` is written and
+// flushed; then it takes `mode` (less the umask). An interrupted run can
+// leave only an empty file with the mark there, which removeEmptyLeftover
+// takes away again; a failure removes the file. No other name is ever made,
+// so a directory whose every possible name belongs to its user (host names)
+// loses none of them.
 Status createFileInPlace(const std::string& path, std::string_view content, mode_t mode);
 
 // Removes `path` when it is what an interrupted createFileInPlace left: an
-// empty regular file of this user that no writer holds. Callers that never
-// write empty content call it before they take a name as used. True when
-// something was removed.
+// empty regular file of this user with mode 0200 that no writer holds. Any
+// other file stays. True when something was removed.
 bool removeEmptyLeftover(const std::string& path);
 
 // Opens PATH, that is `directory` + "/" + `name`, for appending, creating it
@@ -62,7 +64,8 @@ bool removeEmptyLeftover(const std::string& path);
 Result<Fd> openForAppend(const std::string& directory, const std::string& name, mode_t mode);
 
 // Writes all of `data` to `fd` with as few writes as the system allows,
-// retrying on EINTR. Returns 0 or the errno of the failed write.
+// retrying on EINTR. Returns 0 or the errno of the failed write (EIO for a
+// write that makes no progress).
 int writeAll(int fd, std::string_view data);
 
 // Appends `data` to `fd` whole or not at all, as far as other writers allow.

@@ -182,11 +182,41 @@ TEST_F(FsTest, InPlaceFileIsExclusiveCompleteOrAbsent) {
   EXPECT_EQ(entries(), 2);  // host and planted: the failed file is gone
 }
 
-TEST_F(FsTest, EmptyLeftoverIsRemovedOnlyWhenNoWriterHoldsIt) {
-  std::ofstream(dir + "/empty") << "";
-  std::ofstream(dir + "/held") << "";
-  std::ofstream(dir + "/full") << "{}";
-  std::ofstream(dir + "/empty-target") << "";
+TEST_F(FsTest, InPlaceFileKilledWhileWritingLeavesAnEmptyMarkedFileThatIsRemoved) {
+  const std::string path = dir + "/host";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {  // SIGXFSZ in its default action ends the run at the write
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit lim{0, 0};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    (void)sys::createFileInPlace(path, "content", 0600);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(read(path), "");
+  EXPECT_EQ(mode(path), 0200u);
+  EXPECT_TRUE(sys::removeEmptyLeftover(path));
+  ASSERT_TRUE(sys::createFileInPlace(path, "content", 0600).ok());
+  EXPECT_EQ(read(path), "content");
+  EXPECT_EQ(mode(path), 0600u);
+}
+
+TEST_F(FsTest, EmptyLeftoverIsRemovedOnlyWithItsMarkAndWhenNoWriterHoldsIt) {
+  // What createFileInPlace leaves when it is stopped: an empty file, mode 0200.
+  auto leftover = [&](const std::string& name, const std::string& content) {
+    std::ofstream(dir + "/" + name) << content;
+    chmod((dir + "/" + name).c_str(), 0200);
+  };
+  leftover("empty", "");
+  leftover("held", "");
+  leftover("full", "{}");
+  leftover("empty-target", "");
+  std::ofstream(dir + "/users") << "";  // an empty file the user made
+  std::ofstream(dir + "/users-private") << "";
+  chmod((dir + "/users-private").c_str(), 0600);
   ASSERT_EQ(symlink((dir + "/empty-target").c_str(), (dir + "/link").c_str()), 0);
   ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
@@ -196,8 +226,9 @@ TEST_F(FsTest, EmptyLeftoverIsRemovedOnlyWhenNoWriterHoldsIt) {
     const char* name;
     bool removed;
   } cases[] = {
-      {"empty", true}, {"held", false}, {"full", false},    {"link", false},
-      {"sub", false},  {"fifo", false}, {"missing", false},
+      {"empty", true},          {"held", false}, {"full", false},
+      {"users", false},         {"link", false}, {"sub", false},
+      {"users-private", false}, {"fifo", false}, {"missing", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sys::removeEmptyLeftover(dir + "/" + c.name), c.removed) << c.name;

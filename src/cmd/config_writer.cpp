@@ -62,9 +62,9 @@ void checkSeparator(const std::string& hostFile) {
 }
 
 // Only a path that surely does not exist may be taken; "." and "..", names
-// too long or unreadable places all count as taken. A host file is never
-// empty, so an empty file no save holds is what an interrupted save left
-// where hard links are refused: it frees its name first.
+// too long or unreadable places all count as taken, and so does any file the
+// user made, empty or not. Only what an interrupted save left where hard
+// links are refused frees its name first.
 void checkDuplicate(const std::string& fp, const std::string& hostFile) {
   (void)sys::removeEmptyLeftover(fp);
   if (sys::pathPresence(fp) != sys::Presence::missing) refuseDuplicate(hostFile);
@@ -81,6 +81,7 @@ void checkDuplicate(const std::string& fp, const std::string& hostFile) {
                                       const std::string& hostFile) {
   if (error.code == EEXIST) refuseDuplicate(hostFile);
   if (error.op == sys::Op::write) fatalReport(error.text);
+  // A failed sync of the file or of its directory is a failed write.
   if (error.op == sys::Op::sync) fatalReport(sys::pathError(sys::Op::write, fp, error.code).text);
   fatalReport("unable to create file: " + fp);
 }

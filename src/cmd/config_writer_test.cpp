@@ -268,11 +268,20 @@ std::vector<Case> outcomeCases() {
        {"db1"},
        [](const Sandbox& b) { fs::create_directory(b.hosts + "/db1"); },
        [](const Sandbox& b) { EXPECT_TRUE(fs::is_empty(b.hosts + "/db1")); }},
-      {"empty file left by an interrupted save",
+      {"empty file made by the user",
+       {"db1", "sales", "ann", pw},
+       Ends::duplicate,
+       {"db1"},
+       [](const Sandbox& b) { writeFile(b.hosts + "/db1", ""); },
+       [](const Sandbox& b) { EXPECT_EQ(readFile(b.hosts + "/db1"), ""); }},
+      {"empty file left by an interrupted save, mode 0200",
        {"db1", "sales", "ann", pw},
        Ends::saved,
        {"db1"},
-       [](const Sandbox& b) { writeFile(b.hosts + "/db1", ""); },
+       [](const Sandbox& b) {
+         writeFile(b.hosts + "/db1", "");
+         fs::permissions(b.hosts + "/db1", fs::perms(0200));
+       },
        [](const Sandbox& b) {
          EXPECT_EQ(readFile(b.hosts + "/db1"), savedFile("db1", "sales", "ann", password));
        }},
