@@ -229,56 +229,107 @@ bool othersCanWrite(const struct stat& dir) {
   return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (dir.st_uid != geteuid() && dir.st_uid != 0);
 }
 
+Error plantedLink(const std::string& path) {
+  return {"open " + path + ": a symbolic link in a directory others can write to", ELOOP, Op::open};
+}
+
+Error notRegular(const std::string& path) {
+  return {"open " + path + ": not a regular file", 0, Op::open};
+}
+
+// A failed open of the file itself. ENXIO: a FIFO without a reader, a socket
+// or a device without its driver.
+Error fileOpenError(const std::string& path, int err) {
+  return err == ENXIO ? notRegular(path) : pathError(Op::open, path, err);
+}
+
+// The walk to the directory that holds the file: the directory it stands
+// in, opened, and whether others can write to that one.
+struct Walk {
+  Fd dir;
+  bool shared = false;
+};
+
+// Judges the directory the walk stands in. Each directory is opened before
+// it is judged, so the one judged is the one the walk goes on in.
+Status judge(Walk& walk, const std::string& path) {
+  struct stat st;
+  if (fstat(walk.dir.get(), &st) != 0) return pathError(Op::open, path, errno);
+  walk.shared = othersCanWrite(st);
+  return Ok{};
+}
+
+// Steps into the subdirectory `component`. Where others can write, a
+// symbolic link in its place is refused: O_PATH with O_NOFOLLOW opens the
+// link itself, which fstat then shows.
+Status stepInto(Walk& walk, const std::string& component, const std::string& path) {
+  Fd next(openat(walk.dir.get(), component.c_str(),
+                 O_PATH | O_CLOEXEC | (walk.shared ? O_NOFOLLOW : O_DIRECTORY)));
+  if (!next) return pathError(Op::open, path, errno);
+  if (walk.shared) {
+    struct stat st;
+    if (fstat(next.get(), &st) != 0) return pathError(Op::open, path, errno);
+    if (S_ISLNK(st.st_mode)) return plantedLink(path);
+    if (!S_ISDIR(st.st_mode)) return pathError(Op::open, path, ENOTDIR);
+  }
+  walk.dir = std::move(next);
+  return judge(walk, path);
+}
+
+// Walks from `directory`, taken as it is, through the directories that
+// `name` holds before its last "/".
+Result<Walk> walkToHolder(const std::string& directory, const std::string& name,
+                          const std::string& path) {
+  Walk walk;
+  walk.dir.reset(open(directory.empty() ? "/" : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!walk.dir) return pathError(Op::open, path, errno);
+  if (Status judged = judge(walk, path); !judged) return judged.error();
+  size_t start = 0;
+  for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', start)) {
+    const std::string component = name.substr(start, slash - start);
+    start = slash + 1;
+    if (component.empty()) continue;
+    if (Status stepped = stepInto(walk, component, path); !stepped) return stepped.error();
+  }
+  return walk;
+}
+
+constexpr int appendFlags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Opens the file `last` in the directory the walk ended in; where others can
+// write there, a symbolic link at its name is refused.
+Result<Fd> openInHolder(const Walk& walk, const std::string& last, mode_t mode,
+                        const std::string& path) {
+  Fd fd(openat(walk.dir.get(), last.c_str(), appendFlags | (walk.shared ? O_NOFOLLOW : 0), mode));
+  if (fd) return fd;
+  if (errno == ELOOP && walk.shared) return plantedLink(path);
+  return fileOpenError(path, errno);
+}
+
+// Keeps `fd` only when it is open on a regular file.
+Result<Fd> onlyRegular(Fd fd, const std::string& path) {
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return pathError(Op::open, path, errno);
+  if (!S_ISREG(st.st_mode)) return notRegular(path);
+  return fd;
+}
+
 }  // namespace
 
 Result<Fd> openForAppend(const std::string& directory, const std::string& name, mode_t mode) {
-  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   const std::string path = directory + "/" + name;
-  const Error linked{"open " + path + ": a symbolic link in a directory others can write to", ELOOP,
-                     Op::open};
-  size_t slash = name.rfind('/');
+  const size_t slash = name.rfind('/');
   const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  Fd fd;
-  if (last.empty()) {
-    fd.reset(open(path.c_str(), flags, mode));  // a directory: the open says so
-  } else {
-    // Each directory is opened before it is judged, so the one judged is the
-    // one opened in; below `directory`, one others can write to may hold a
-    // planted link in place of the next directory as well as of the file.
-    Fd dir(open(directory.empty() ? "/" : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) return pathError(Op::open, path, errno);
-    bool shared = false;
-    for (size_t start = 0;;) {
-      struct stat dirStat;
-      if (fstat(dir.get(), &dirStat) != 0) return pathError(Op::open, path, errno);
-      shared = othersCanWrite(dirStat);
-      size_t end = name.find('/', start);
-      if (end == std::string::npos) break;
-      const std::string component = name.substr(start, end - start);
-      start = end + 1;
-      if (component.empty()) continue;
-      // O_PATH with O_NOFOLLOW opens a link itself, which fstat then shows.
-      Fd next(openat(dir.get(), component.c_str(),
-                     O_PATH | O_CLOEXEC | (shared ? O_NOFOLLOW : O_DIRECTORY)));
-      if (!next) return pathError(Op::open, path, errno);
-      if (shared) {
-        struct stat st;
-        if (fstat(next.get(), &st) != 0) return pathError(Op::open, path, errno);
-        if (S_ISLNK(st.st_mode)) return linked;
-        if (!S_ISDIR(st.st_mode)) return pathError(Op::open, path, ENOTDIR);
-      }
-      dir = std::move(next);
-    }
-    fd.reset(openat(dir.get(), last.c_str(), flags | (shared ? O_NOFOLLOW : 0), mode));
-    if (!fd && errno == ELOOP && shared) return linked;
+  if (last.empty()) {  // a directory: the open says so
+    Fd fd(open(path.c_str(), appendFlags, mode));
+    if (!fd) return fileOpenError(path, errno);
+    return onlyRegular(std::move(fd), path);
   }
-  const Error notRegular{"open " + path + ": not a regular file", 0, Op::open};
-  // ENXIO: a FIFO without a reader, a socket or a device without its driver.
-  if (!fd) return errno == ENXIO ? notRegular : pathError(Op::open, path, errno);
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0) return pathError(Op::open, path, errno);
-  if (!S_ISREG(st.st_mode)) return notRegular;
-  return fd;
+  Result<Walk> walk = walkToHolder(directory, name, path);
+  if (!walk) return walk.error();
+  Result<Fd> fd = openInHolder(*walk, last, mode, path);
+  if (!fd) return fd;
+  return onlyRegular(std::move(*fd), path);
 }
 
 namespace {
@@ -309,39 +360,29 @@ void unlockAppend(int fd) {
   (void)fcntl(fd, F_OFD_SETLK, &lock);
 }
 
+// Cuts off the `written` bytes that a failed append left at the end of the
+// file, provided the file still ends where they end: otherwise another
+// writer's line follows them, and they stay.
+void cutOffPart(int fd, size_t written) {
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  const off_t start = end - static_cast<off_t>(written);
+  struct stat now;
+  if (start < 0 || fstat(fd, &now) != 0 || now.st_size != end) return;
+  if (ftruncate(fd, start) == 0) (void)lseek(fd, start, SEEK_SET);
+}
+
 }  // namespace
 
 int appendWhole(int fd, std::string_view data) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return writeAll(fd, data);
   const bool locked = lockForAppend(fd);
-  size_t written = 0;
-  int err = 0;
   // One write normally; more only when the first falls short, and then the
   // rest is likely to fail with the reason.
-  while (written < data.size()) {
-    ssize_t n = write(fd, data.data() + written, data.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (n == 0) {  // no progress: take it as a failure rather than spin
-      err = EIO;
-      break;
-    }
-    written += static_cast<size_t>(n);
-  }
-  // Cut off a part line, but only under the lock and only when the file
-  // still ends where it ended: otherwise another writer's line follows it.
-  if (err != 0 && written > 0 && locked) {
-    off_t end = lseek(fd, 0, SEEK_CUR);
-    struct stat now;
-    if (end >= static_cast<off_t>(written) && fstat(fd, &now) == 0 && now.st_size == end &&
-        ftruncate(fd, end - static_cast<off_t>(written)) == 0) {
-      (void)lseek(fd, end - static_cast<off_t>(written), SEEK_SET);
-    }
-  }
+  size_t written = 0;
+  const int err = writeCounting(fd, data, &written);
+  // Only under the lock can no other writer's line follow the part.
+  if (err != 0 && written > 0 && locked) cutOffPart(fd, written);
   if (locked) unlockAppend(fd);
   return err;
 }
