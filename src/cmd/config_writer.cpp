@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -96,23 +97,13 @@ std::string encodeHostDetails(const HostDetails& details) {
                  {"hostname", details.Hostname},
                  {"databaseName", details.DatabaseName},
                  {"username", details.Username}};
-  // Reserved at once for the longest text the values can make, so that the
-  // buffer never moves: the password leaves no copy behind in freed memory,
-  // and the caller's one wipe of the result covers it.
-  size_t most = 2;  // "\n}"
-  for (const auto& m : members) {
-    most += 2 + m.key.size() + 5 + text::jsonStringBound(m.value.size());
-  }
-  std::string out;
-  out.reserve(most);
-  const char* before = "{\n";  // then ",\n": both two bytes
-  for (const auto& m : members) {
-    out += before;
+  std::string out = "{\n";
+  for (size_t i = 0; i < std::size(members); ++i) {
+    if (i > 0) out += ",\n";
     out += " \"";
-    out += m.key;
+    out += members[i].key;
     out += "\": ";
-    text::appendJsonString(out, m.value);
-    before = ",\n";
+    text::appendJsonString(out, members[i].value);
   }
   out += "\n}";
   return out;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/add.h"
+#include "cmd/host_entry.h"
 #include "cmd/config_writer.h"
 #include "term/app.h"
 #include "tui/form.h"
@@ -20,7 +20,7 @@ enum class Choice { none, save, quit };
 
 void loadForm() {
   std::vector<std::string> texts;
-  HeldTexts held(texts);  // the password lives in this process from now on
+  HeldTexts held(texts);
   term::App app;
   tui::Form form;
   Choice choice = Choice::none;

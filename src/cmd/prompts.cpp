@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/add.h"
+#include "cmd/host_entry.h"
 #include "cmd/config_writer.h"
 #include "prompt/escape_sequences.h"
 #include "prompt/line_terminal.h"
@@ -57,7 +57,6 @@ bool wantsPrompts(const char* accessible, const char* term) {
 
 void loadPrompts() {
   std::vector<std::string> values;
-  values.reserve(std::size(labels));  // growing would leave moved answers behind
   HeldTexts held(values);
   {
     prompt::LineTerminal tty;
