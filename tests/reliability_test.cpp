@@ -481,8 +481,8 @@ TEST(Reliability, OnlyALeftoverOfAnInterruptedSaveIsReplaced) {
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
       }
 
-      e2e::Outcome load = e2e::run(
-          inPlace ? traced(commandRun("load"), strace) : commandRun("load"), home.path());
+      e2e::Outcome load =
+          e2e::run(inPlace ? traced(commandRun("load"), strace) : commandRun("load"), home.path());
       EXPECT_EQ(load.status, 0) << load.out << load.err;
       EXPECT_EQ(content(config), c.replaced ? configToml(home.path()) : "");
       EXPECT_EQ(e2e::modeOf(config), c.replaced ? 0644u : c.mode);

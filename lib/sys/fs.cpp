@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <thread>
 
 #include "errors.h"
@@ -281,7 +281,8 @@ Status stepInto(Walk& walk, const std::string& component, const std::string& pat
 Result<Walk> walkToHolder(const std::string& directory, const std::string& name,
                           const std::string& path) {
   Walk walk;
-  walk.dir.reset(open(directory.empty() ? "/" : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  walk.dir.reset(
+      open(directory.empty() ? "/" : directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!walk.dir) return pathError(Op::open, path, errno);
   if (Status judged = judge(walk, path); !judged) return judged.error();
   size_t start = 0;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cmd/host_entry.h"
 #include "cmd/config_writer.h"
+#include "cmd/host_entry.h"
 #include "term/app.h"
 #include "tui/form.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/host_entry.h"
 #include "cmd/config_writer.h"
+#include "cmd/host_entry.h"
 #include "prompt/escape_sequences.h"
 #include "prompt/line_terminal.h"
 #include "sys/wipe.h"
