@@ -216,8 +216,9 @@ TEST(Bootstrap, ControlCharactersInPathsArePrintedVisibly) {
   EXPECT_EQ(o.status, 1);
 }
 
-// config.toml is never written empty, so an empty one is what an interrupted
-// write left where hard links are refused: the next run writes it whole.
+// config.toml is never written empty, so an empty one with mode 0200 is what
+// an interrupted write left where hard links are refused: the next run
+// writes it whole.
 TEST(Bootstrap, EmptyConfigFileLeftByAnInterruptedWriteIsWrittenAgain) {
   e2e::TempDir home;
   ASSERT_EQ(load(home.path()).status, 0);
@@ -225,6 +226,7 @@ TEST(Bootstrap, EmptyConfigFileLeftByAnInterruptedWriteIsWrittenAgain) {
   const std::string written = e2e::readFile(toml);
   ASSERT_FALSE(written.empty());
   e2e::writeFile(toml, "");
+  ASSERT_EQ(chmod(toml.c_str(), 0200), 0);
   e2e::Outcome o = load(home.path());
   EXPECT_EQ(o.out, "load called\n");
   EXPECT_EQ(e2e::readFile(toml), written);
