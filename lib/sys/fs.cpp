@@ -185,12 +185,13 @@ Status createFileInPlace(const std::string& path, std::string_view content, mode
     return pathError(op, path, err);
   };
   if (int err = writeAll(fd.get(), content)) return fail(Op::write, err);
-  if (fsync(fd.get()) != 0) return fail(Op::sync, errno);
-  // The content is on disk: the file takes its own mode. File systems that
-  // keep modes of their own (vfat) refuse others with EPERM.
+  // The content is written: the file takes its own mode, and one sync makes
+  // both durable. File systems that keep modes of their own (vfat) refuse
+  // others with EPERM.
   if (fchmod(fd.get(), mode & ~creationMask()) != 0 && errno != EPERM) {
     return fail(Op::open, errno);
   }
+  if (fsync(fd.get()) != 0) return fail(Op::sync, errno);
   // Someone took the empty file away before the lock held: the content went
   // nowhere, and the name may now be someone else's.
   if (!namesFile(path, fd.get())) return pathError(Op::link, path, ENOENT);

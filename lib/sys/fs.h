@@ -38,8 +38,8 @@ Status createFileExclusive(const std::string& path, std::string_view content, mo
 
 // The way of createFileExclusive without unnamed files or hard links: `path`
 // is created exclusively (O_EXCL, so never through a link) with mode 0200,
-// the mark of an unfinished file, and locked while `content` is written and
-// flushed; then it takes `mode` (less the umask). An interrupted run can
+// the mark of an unfinished file, and locked while `content` is written; then
+// it takes `mode` (less the umask) and is flushed. An interrupted run can
 // leave only an empty file with the mark there, which removeEmptyLeftover
 // takes away again; a failure removes the file. No other name is ever made,
 // so a directory whose every possible name belongs to its user (host names)
