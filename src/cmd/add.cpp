@@ -38,7 +38,7 @@ void cannotStart(const sys::Error& error) {
   std::exit(1);
 }
 
-cli::Command addCmd("add", "A brief description of your command", subcommandDescription.view(),
+cli::Command addCmd("add", "A brief description of your command", subcommandDescription,
                     [](cli::Command&, const std::vector<std::string>&) {
                       if (wantsPrompts(std::getenv("ACCESSIBLE"), std::getenv("TERM"))) {
                         loadPrompts();
