@@ -53,8 +53,8 @@ void Command::addText(bool persistent, std::string name, std::string shorthand,
                                std::move(defaultValue), std::move(usage), target, nullptr});
 }
 
-void Command::addBool(bool persistent, std::string name, std::string shorthand,
-                      bool defaultValue, std::string usage, bool* target) {
+void Command::addBool(bool persistent, std::string name, std::string shorthand, bool defaultValue,
+                      std::string usage, bool* target) {
   *target = defaultValue;
   addOption(persistent, Option{std::move(name), std::move(shorthand), OptionKind::boolean,
                                defaultValue ? "true" : "false", std::move(usage), nullptr, target});
@@ -62,9 +62,7 @@ void Command::addBool(bool persistent, std::string name, std::string shorthand,
 
 void Command::addInitializer(std::function<void()> fn) { initializers_.push_back(std::move(fn)); }
 
-std::string_view Command::name() const {
-  return std::string_view(use_).substr(0, use_.find(' '));
-}
+std::string_view Command::name() const { return std::string_view(use_).substr(0, use_.find(' ')); }
 
 const Command& Command::root() const { return parent_ ? parent_->root() : *this; }
 Command& Command::root() { return parent_ ? parent_->root() : *this; }
@@ -163,9 +161,8 @@ void Command::attachHelpCommand(Action helpAction) {
     return;
   }
   if (subcommands_.empty()) return;
-  std::string description =
-      "Help provides help for any command in the application.\nSimply type " +
-      std::string(name()) + " help [path to command] for full details.";
+  std::string description = "Help provides help for any command in the application.\nSimply type " +
+                            std::string(name()) + " help [path to command] for full details.";
   helpCommand_ = std::make_unique<Command>("help [command]", "Help about any command",
                                            std::move(description), std::move(helpAction));
   addCommand(*helpCommand_);
