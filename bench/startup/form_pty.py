@@ -11,7 +11,10 @@ pseudo-terminal with TERM=xterm-256color.
         with both buttons and its bottom-right corner), in alternating runs;
     form_pty.py typing [--runs N] [--chars N,N...] [--maxrss PATH] PELLORIN
         the time the form takes to take N printable ASCII characters typed into
-        its first field, through the terminal, in microseconds per character.
+        its first field, through the terminal, in microseconds per character;
+    form_pty.py paste [--runs N] [--bytes N] [--maxrss PATH] PELLORIN
+        the same for N bytes of printable ASCII pasted at once (between the
+        terminal's bracketed-paste markers), in seconds.
 
 The process gets the pseudo-terminal as its controlling terminal and as its
 standard input, output and error. Every run ends with Ctrl-C and must exit
@@ -40,6 +43,7 @@ CORNER = "╝".encode()
 # has handled every key typed before it.
 MARKER = b"#"
 TYPED = bytes(c for c in range(0x20, 0x7F) if c != MARKER[0])
+PASTE_START, PASTE_END = b"\033[200~", b"\033[201~"
 CTRL_C = b"\x03"
 INTERRUPTED = 130
 CHUNK = 4096
@@ -223,8 +227,8 @@ def drawn_peak_kib(pellorin, maxrss):
 
 
 def typing_run(pellorin, text, maxrss):
-    """Seconds from the first typed key until the marker typed after the text
-    shows, the bytes written to the terminal over the whole run and, under
+    """Seconds from the first byte of `text` written until the marker typed
+    after it shows, the bytes written to the terminal over the whole run and, under
     maxrss (when given), the peak RSS in KiB. The wrapper adds its process
     before the first key only."""
     term, report = start_form(pellorin, maxrss)
@@ -298,6 +302,19 @@ def typing(args):
         print(row, flush=True)
 
 
+def paste(args):
+    text = PASTE_START + (TYPED * (args.bytes // len(TYPED) + 1))[:args.bytes] + PASTE_END
+    print("| bytes | runs | median s | p10 s | p90 s |" + (" peak KiB |" if args.maxrss else ""))
+    print("|---:|---:|---:|---:|---:|" + ("---:|" if args.maxrss else ""))
+    runs = [typing_run(args.binary, text, args.maxrss) for _ in range(args.runs)]
+    seconds = sorted(r[0] for r in runs)
+    row = (f"| {args.bytes} | {len(runs)} | {statistics.median(seconds):.3f} "
+           f"| {percentile(seconds, 0.1):.3f} | {percentile(seconds, 0.9):.3f} |")
+    if args.maxrss:
+        row += f" {statistics.median(r[2] for r in runs):.0f} |"
+    print(row, flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     commands = parser.add_subparsers(dest="command", required=True)
@@ -320,6 +337,12 @@ def main():
     keys.add_argument("--maxrss", help="the maxrss wrapper, for peak memory")
     keys.add_argument("binary", metavar="PELLORIN")
     keys.set_defaults(run=typing)
+    pasted = commands.add_parser("paste")
+    pasted.add_argument("--runs", type=int, default=3)
+    pasted.add_argument("--bytes", type=int, default=1 << 20)
+    pasted.add_argument("--maxrss", help="the maxrss wrapper, for peak memory")
+    pasted.add_argument("binary", metavar="PELLORIN")
+    pasted.set_defaults(run=paste)
     args = parser.parse_args()
     if "HOME" not in os.environ:
         parser.error("HOME must name a home prepared by `pellorin load`")

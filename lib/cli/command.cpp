@@ -31,9 +31,11 @@ std::string Option::label() const {
   return out.append("--").append(name);
 }
 
-Command::Command(std::string_view use, std::string_view summary, std::string_view description,
-                 Action action)
-    : use_(use), summary_(summary), description_(description), action_(std::move(action)) {}
+Command::Command(std::string use, std::string summary, std::string description, Action action)
+    : use_(std::move(use)),
+      summary_(std::move(summary)),
+      description_(std::move(description)),
+      action_(std::move(action)) {}
 
 void Command::addCommand(Command& child) {
   child.parent_ = this;
@@ -44,23 +46,23 @@ void Command::addOption(bool persistent, Option option) {
   (persistent ? persistent_ : local_).push_back(std::move(option));
 }
 
-void Command::addText(bool persistent, std::string_view name, std::string_view shorthand,
-                      std::string_view defaultValue, std::string_view usage, std::string* target) {
+void Command::addText(bool persistent, std::string name, std::string shorthand,
+                      std::string defaultValue, std::string usage, std::string* target) {
   *target = defaultValue;
-  addOption(persistent,
-            Option{name, shorthand, OptionKind::text, defaultValue, usage, target, nullptr});
+  addOption(persistent, Option{std::move(name), std::move(shorthand), OptionKind::text,
+                               std::move(defaultValue), std::move(usage), target, nullptr});
 }
 
-void Command::addBool(bool persistent, std::string_view name, std::string_view shorthand,
-                      bool defaultValue, std::string_view usage, bool* target) {
+void Command::addBool(bool persistent, std::string name, std::string shorthand, bool defaultValue,
+                      std::string usage, bool* target) {
   *target = defaultValue;
-  addOption(persistent, Option{name, shorthand, OptionKind::boolean,
-                               defaultValue ? "true" : "false", usage, nullptr, target});
+  addOption(persistent, Option{std::move(name), std::move(shorthand), OptionKind::boolean,
+                               defaultValue ? "true" : "false", std::move(usage), nullptr, target});
 }
 
 void Command::addInitializer(std::function<void()> fn) { initializers_.push_back(std::move(fn)); }
 
-std::string_view Command::name() const { return use_.substr(0, use_.find(' ')); }
+std::string_view Command::name() const { return std::string_view(use_).substr(0, use_.find(' ')); }
 
 const Command& Command::root() const { return parent_ ? parent_->root() : *this; }
 Command& Command::root() { return parent_ ? parent_->root() : *this; }
@@ -128,39 +130,24 @@ std::vector<const Option*> Command::inheritedOptions() const {
   return std::vector<const Option*>(all.begin() + static_cast<long>(own.size()), all.end());
 }
 
-// The look-ups walk the options in the order of knownOptions() in place: every
-// run looks options up while parsing, and building that list each time cost
-// an allocation per look-up.
-template <typename Match>
-const Option* Command::firstKnown(Match match) const {
-  for (const Option& o : local_) {
-    if (match(o)) return &o;
-  }
-  for (const Command* c = this; c; c = c->parent_) {
-    for (const Option& o : c->persistent_) {
-      if (match(o)) return &o;
-    }
+const Option* Command::findOption(std::string_view name) const {
+  for (const Option* o : knownOptions()) {
+    if (o->name == name) return o;
   }
   return nullptr;
 }
 
-const Option* Command::findOption(std::string_view name) const {
-  // The first of a name is the nearest: those after it are hidden.
-  return firstKnown([name](const Option& o) { return o.name == name; });
-}
-
 const Option* Command::findShorthand(std::string_view letter) const {
-  // An option hidden by a nearer one of its name is not known here.
-  return firstKnown([this, letter](const Option& o) {
-    return !o.shorthand.empty() && o.shorthand == letter && findOption(o.name) == &o;
-  });
+  for (const Option* o : knownOptions()) {
+    if (!o->shorthand.empty() && o->shorthand == letter) return o;
+  }
+  return nullptr;
 }
 
 void Command::declareHelpOption() {
   if (findOption("help")) return;
-  std::string_view letter = findShorthand("h") ? "" : "h";
-  helpUsage_.append("help for ").append(name());
-  addBool(false, "help", letter, false, helpUsage_, &helpValue_);
+  std::string letter = findShorthand("h") ? "" : "h";
+  addBool(false, "help", letter, false, "help for " + std::string(name()), &helpValue_);
 }
 
 bool Command::helpRequested() const {
@@ -174,17 +161,10 @@ void Command::attachHelpCommand(Action helpAction) {
     return;
   }
   if (subcommands_.empty()) return;
-  helpCommand_ = std::make_unique<Command>("help [command]", "Help about any command", "",
-                                           std::move(helpAction));
-  // Its description names this command, so it is the one text built here; the
-  // help command holds it, and its view stays valid as commands never move.
-  constexpr std::string_view intro =
-      "Help provides help for any command in the application.\nSimply type ";
-  constexpr std::string_view outro = " help [path to command] for full details.";
-  std::string& text = helpCommand_->builtDescription_;
-  text.reserve(intro.size() + name().size() + outro.size());
-  text.append(intro).append(name()).append(outro);
-  helpCommand_->description_ = text;
+  std::string description = "Help provides help for any command in the application.\nSimply type " +
+                            std::string(name()) + " help [path to command] for full details.";
+  helpCommand_ = std::make_unique<Command>("help [command]", "Help about any command",
+                                           std::move(description), std::move(helpAction));
   addCommand(*helpCommand_);
 }
 

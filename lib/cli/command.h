@@ -14,15 +14,13 @@ namespace cli {
 
 enum class OptionKind { text, boolean };
 
-// A named option bound to a variable the caller owns. Its texts are views:
-// of literals, or of texts that outlive the tree (nothing is copied when a
-// program declares its options at start-up).
+// A named option bound to a variable the caller owns.
 struct Option {
-  std::string_view name;       // long name, without dashes
-  std::string_view shorthand;  // one letter, or empty
+  std::string name;       // long name, without dashes
+  std::string shorthand;  // one letter, or empty
   OptionKind kind = OptionKind::text;
-  std::string_view defaultValue;  // as text: "" for text, "false"/"true" for booleans
-  std::string_view usage;
+  std::string defaultValue;  // as text: "" for text, "false"/"true" for booleans
+  std::string usage;
   std::string* text = nullptr;  // receives the value of a text option
   bool* flag = nullptr;         // receives the value of a boolean option
 
@@ -46,10 +44,7 @@ class Command {
  public:
   // `use` is the name line: the name is its first word, the rest is shown in
   // the use line. `description` may be empty; the summary then stands in.
-  // The texts are not copied: literals, or texts that outlive the command, so
-  // that a command defined at namespace scope costs no copy at start-up.
-  Command(std::string_view use, std::string_view summary, std::string_view description,
-          Action action = {});
+  Command(std::string use, std::string summary, std::string description, Action action = {});
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
 
@@ -59,11 +54,10 @@ class Command {
 
   // Declares an option, setting the bound variable to its default. Persistent
   // options are known to every command below this one as well.
-  // The texts are not copied (see Option).
-  void addText(bool persistent, std::string_view name, std::string_view shorthand,
-               std::string_view defaultValue, std::string_view usage, std::string* target);
-  void addBool(bool persistent, std::string_view name, std::string_view shorthand,
-               bool defaultValue, std::string_view usage, bool* target);
+  void addText(bool persistent, std::string name, std::string shorthand, std::string defaultValue,
+               std::string usage, std::string* target);
+  void addBool(bool persistent, std::string name, std::string shorthand, bool defaultValue,
+               std::string usage, bool* target);
 
   // Registers a function run before any action, in registration order. Only
   // the root's list is used.
@@ -117,22 +111,13 @@ class Command {
 
  private:
   void addOption(bool persistent, Option option);
-  // The first option of knownOptions() that `match` accepts.
-  template <typename Match>
-  const Option* firstKnown(Match match) const;
-
-  std::string_view use_;
-  std::string_view summary_;
-  std::string_view description_;
-  // The texts built at run time that the views above or the help option's
-  // usage show: the generated help command's description and "help for NAME".
-  std::string builtDescription_;
-  std::string helpUsage_;
+  std::string use_;
+  std::string summary_;
+  std::string description_;
   Action action_;
   Command* parent_ = nullptr;
   std::vector<Command*> subcommands_;
-  // Lists: options keep their address, and an empty list allocates nothing
-  // (the commands are built before main).
+  // Lists: options keep their address as more are declared.
   std::list<Option> local_;
   std::list<Option> persistent_;
   bool helpValue_ = false;

@@ -1,13 +1,16 @@
 // Random, mutated and truncated inputs for every reader: each must return,
-// whatever it returns.
+// the same result when read again, and a refusal has a reason. A valid file
+// cut after a whole line reads as a part of what the whole file reads as.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "settings/readers.h"
+#include "settings/value.h"
 
 namespace settings {
 namespace {
@@ -27,19 +30,86 @@ std::string fixture(const std::string& name) {
   return s.str();
 }
 
-void feedAll(const std::string& input) {
-  for (Format f : kFormats) {
-    sys::Result<Table> r = parseConfig(f, input);
-    if (!r.ok()) {
-      EXPECT_FALSE(r.error().text.empty());
+// Every leaf below `table` (an empty table counts as one) by its path, the
+// keys joined by "/"; keys may hold ".", so findPath cannot walk them.
+void leaves(const Table& table, const std::string& prefix,
+            std::map<std::string, const Value*>& out) {
+  if (table.empty() && !prefix.empty()) out[prefix] = nullptr;
+  for (const auto& [key, value] : table) {
+    const std::string path = prefix + "/" + key;
+    if (const Table* inner = value.table()) {
+      leaves(*inner, path, out);
+    } else {
+      out[path] = &value;
     }
   }
 }
 
+std::map<std::string, const Value*> leaves(const Table& table) {
+  std::map<std::string, const Value*> out;
+  leaves(table, "", out);
+  return out;
+}
+
+// The text of a leaf; an empty table reads as the empty text.
+std::string leafText(const Value* v) { return v ? toText(*v) : std::string(); }
+
+// The whole of a result as one text: each leaf's path, kind and text, or the
+// reason of a refusal.
+std::string describe(const sys::Result<Table>& r) {
+  if (!r.ok()) return "refused: " + r.error().text;
+  std::string out;
+  for (const auto& [path, v] : leaves(*r)) {
+    out += path + "=" + (v ? std::to_string(v->data.index()) : "table") + ":" + leafText(v) + "\n";
+  }
+  return out;
+}
+
+void feed(Format f, const std::string& input) {
+  sys::Result<Table> first = parseConfig(f, input);
+  if (!first.ok()) {
+    EXPECT_FALSE(first.error().text.empty());
+  }
+  EXPECT_EQ(describe(first), describe(parseConfig(f, input))) << "read twice:\n" << input;
+}
+
+void feedAll(const std::string& input) {
+  for (Format f : kFormats) feed(f, input);
+}
+
 TEST(ReadersFuzz, TruncatedFixtures) {
-  for (const char* name : kFixtures) {
-    std::string content = fixture(name);
-    for (size_t n = 0; n <= content.size(); ++n) feedAll(content.substr(0, n));
+  for (size_t i = 0; i < std::size(kFixtures); ++i) {
+    const std::string content = fixture(kFixtures[i]);
+    for (size_t n = 0; n <= content.size(); ++n) feed(kFormats[i], content.substr(0, n));
+  }
+}
+
+// Cut after a whole line, a valid file is refused, or each key it gives is a
+// key of the whole file, with a text that begins the whole file's text (a
+// value continued on the lines cut off is shorter, a table cut before its
+// entries reads as empty or null).
+TEST(ReadersFuzz, FixturesCutAfterALineReadAsAPartOfTheWhole) {
+  for (size_t i = 0; i < std::size(kFixtures); ++i) {
+    const std::string content = fixture(kFixtures[i]);
+    sys::Result<Table> whole = parseConfig(kFormats[i], content);
+    ASSERT_TRUE(whole.ok()) << kFixtures[i];
+    for (size_t end = content.find('\n'); end != std::string::npos;
+         end = content.find('\n', end + 1)) {
+      const std::string cut = content.substr(0, end + 1);
+      sys::Result<Table> part = parseConfig(kFormats[i], cut);
+      if (!part.ok()) continue;
+      const std::map<std::string, const Value*> wholeLeaves = leaves(*whole);
+      for (const auto& [path, v] : leaves(*part)) {
+        // A leaf of the part may be a table of the whole, cut before its entries.
+        auto at = wholeLeaves.lower_bound(path);
+        const bool known =
+            at != wholeLeaves.end() && (at->first == path || at->first.rfind(path + "/", 0) == 0);
+        ASSERT_TRUE(known) << kFixtures[i] << ": " << path << " after\n" << cut;
+        const std::string wholeText = at->first == path ? leafText(at->second) : "";
+        EXPECT_EQ(wholeText.rfind(leafText(v), 0), 0u) << kFixtures[i] << ": " << path << " after\n"
+                                                       << cut;
+      }
+    }
   }
 }
 

@@ -66,11 +66,11 @@ sys::Result<std::string> slurp(const std::string& path) {
   return content;
 }
 
-// Appends "[a b c]" to `out`.
-void appendList(std::string& out, const std::vector<std::string>& items) {
-  out += '[';
-  for (size_t i = 0; i < items.size(); ++i) out.append(i ? " " : "").append(items[i]);
-  out += ']';
+// "[a b c]".
+std::string listText(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? " " : "") + items[i];
+  return out + "]";
 }
 
 }  // namespace
@@ -82,14 +82,7 @@ Registry::Registry()
       }) {}
 
 void Registry::setDefault(std::string_view key, std::string value) {
-  std::string folded = foldKey(key);
-  // A key without "." names a top-level entry: stored directly, it needs no
-  // list of its one part (every run sets its defaults).
-  if (folded.find('.') == std::string::npos) {
-    defaults_.insert_or_assign(std::move(folded), Value(std::move(value)));
-    return;
-  }
-  setPath(defaults_, splitPath(folded), std::move(value));
+  setPath(defaults_, splitPath(foldKey(key)), std::move(value));
 }
 
 void Registry::automaticEnv() { automaticEnv_ = true; }
@@ -148,25 +141,10 @@ std::optional<std::string> Registry::findConfigFile() const {
   // leaves it clean: the candidates of a directory are then one stem with
   // each extension, and only a name holding "/" needs the path cleaned.
   bool plainName = configName_.find('/') == std::string::npos;
-  size_t longestExtension = 0;
-  for (const std::string& ext : supportedExtensions()) {
-    longestExtension = std::max(longestExtension, ext.size());
-  }
   for (const std::string& dir : paths_) {
-    // Room for the longest candidate, so that it is never moved while growing.
-    std::string candidate;
-    candidate.reserve(dir.size() + configName_.size() + longestExtension + 2);
-    candidate.append(dir);
-    if (!dir.empty() && dir != "/") candidate += '/';
-    candidate.append(configName_).append(".");
-    size_t stem = candidate.size();
+    std::string stem = (dir.empty() || dir == "/" ? dir : dir + "/") + configName_ + ".";
     for (const std::string& ext : supportedExtensions()) {
-      if (plainName) {
-        candidate.resize(stem);
-        candidate += ext;
-      } else {
-        candidate = joinPath(dir, configName_ + "." + ext);
-      }
+      std::string candidate = plainName ? stem + ext : joinPath(dir, configName_ + "." + ext);
       if (sys::pathPresence(candidate) == sys::Presence::exists && !sys::isDirectory(candidate)) {
         return candidate;
       }
@@ -179,11 +157,7 @@ sys::Status Registry::readInConfig() {
   if (configFile_.empty()) {
     std::optional<std::string> found = findConfigFile();
     if (!found) {
-      // Built in one buffer: a run without a --config file passes this over.
-      std::string text = "config file \"";
-      text.append(configName_).append("\" not found in ");
-      appendList(text, paths_);
-      return sys::Error{std::move(text)};
+      return sys::Error{"config file \"" + configName_ + "\" not found in " + listText(paths_)};
     }
     configFile_ = *found;
   }

@@ -10,7 +10,7 @@
 
 namespace cmd {
 
-cli::Command addCmd("add", "A brief description of your command", subcommandDescription.view(),
+cli::Command addCmd("add", "A brief description of your command", subcommandDescription,
                     [](cli::Command&, const std::vector<std::string>&) {
                       // The password lives in this process from now on: no
                       // core file, and no other process of the user may read

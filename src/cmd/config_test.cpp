@@ -1,5 +1,6 @@
 // What the settings read as after initConfig, each case in a child process
-// with its own HOME, environment and registry.
+// with its own HOME, environment and registry. The child makes its home and
+// removes it before it exits, so the parent has nothing to clean up.
 #include "cmd/config.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,19 @@ struct Case {
 const char* const settingKeys[] = {"CONFIGHOME",      "HOSTSDIRECTORY", "LOGSDIRECTORY",
                                    "CONFIGDIRECTORY", "LOGLEVEL",       "LOGFILE"};
 
-// Runs in the child: initConfig, then the reads on standard error.
-void readAfterInit(const std::string& home, const Case& c) {
+// Runs in the child: a new home with the case's files, initConfig, then the
+// reads on standard error.
+void readAfterInit(const Case& c) {
+  std::string tmpl = (fs::temp_directory_path() / "initconfig-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  const std::string home = tmpl;
+  fs::create_directories(home + "/.pellorin/config");
+  for (const auto& [name, content] : c.files) {
+    std::ofstream(home + "/.pellorin/config/" + name) << content;
+  }
   setenv("HOME", home.c_str(), 1);
   for (const char* k : settingKeys) unsetenv(k);
   for (const auto& [k, v] : c.env) setenv(k.c_str(), v.c_str(), 1);
@@ -39,9 +51,11 @@ void readAfterInit(const std::string& home, const Case& c) {
   if (*c.named) cmd::cfgFile = home + "/.pellorin/config/" + c.named;
   cmd::initConfig();
   const settings::Registry& reg = settings::global();
-  std::fprintf(stderr, "[%s,%s]", reg.getString("logLevel").c_str(),
-               reg.getString("logfile").c_str());
-  if (reg.getString("hostsDirectory") != home + "/.pellorin/hosts") std::fprintf(stderr, "hosts?");
+  const std::string level = reg.getString("logLevel");
+  const std::string file = reg.getString("logfile");
+  const bool hostsMoved = reg.getString("hostsDirectory") != home + "/.pellorin/hosts";
+  fs::remove_all(home);
+  std::fprintf(stderr, "[%s,%s]%s", level.c_str(), file.c_str(), hostsMoved ? "hosts?" : "");
   std::exit(0);
 }
 
@@ -87,15 +101,8 @@ TEST(InitConfigDeathTest, ReadsAfterInit) {
        "named,log"},
   };
   for (const Case& c : cases) {
-    std::string tmpl = (fs::temp_directory_path() / "initconfig-XXXXXX").string();
-    const std::string home = mkdtemp(tmpl.data());
-    fs::create_directories(home + "/.pellorin/config");
-    for (const auto& [name, content] : c.files) {
-      std::ofstream(home + "/.pellorin/config/" + name) << content;
-    }
     std::string want = std::string("\\[") + c.want + "\\]$";
-    EXPECT_EXIT(readAfterInit(home, c), testing::ExitedWithCode(0), want) << c.name;
-    fs::remove_all(home);
+    EXPECT_EXIT(readAfterInit(c), testing::ExitedWithCode(0), want) << c.name;
   }
 }
 

@@ -5,7 +5,7 @@
 
 namespace cmd {
 
-cli::Command loadCmd("load", "A brief description of your command", subcommandDescription.view(),
+cli::Command loadCmd("load", "A brief description of your command", subcommandDescription,
                      [](cli::Command&, const std::vector<std::string>&) {
                        cli::print("load called\n");
                      });

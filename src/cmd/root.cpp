@@ -15,17 +15,13 @@ namespace cmd {
 
 std::string cfgFile;
 
-namespace {
-
-constexpr auto rootDescription = joinText(
-    "A longer description that spans multiple lines and likely contains\n"
-    "examples and usage of using your application. For example:\n"
-    "\n",
-    aboutPellorin);
-
-}  // namespace
-
-cli::Command rootCmd("pellorin", "A brief description of your application", rootDescription.view());
+cli::Command rootCmd("pellorin", "A brief description of your application",
+                     "A longer description that spans multiple lines and likely contains\n"
+                     "examples and usage of using your application. For example:\n"
+                     "\n"
+                     "pellorin records the connection details of your database hosts\n"
+                     "in one file per host under the .pellorin directory in your home,\n"
+                     "so that each host is defined once and can be found again later.");
 
 namespace {
 
@@ -65,16 +61,10 @@ void Execute() {
 void directoryInit() {
   sys::Result<std::string> home = sys::homeDirectory();
   if (!home) exitWithLines(text::visibleControls(home.error().text));
-  // One buffer for the tree and each directory in it, in place of a new
-  // string per path.
-  std::string path = std::move(*home);
-  path.append("/").append(configHome);
-  createIfMissing(path);
-  const size_t treeEnd = path.size();
+  const std::string tree = *home + "/" + configHome;
+  createIfMissing(tree);
   for (const char* name : {logsDirectory, hostsDirectory, configDirectory}) {
-    path.resize(treeEnd);
-    path.append("/").append(name);
-    createIfMissing(path);
+    createIfMissing(tree + "/" + name);
   }
 }
 

@@ -1,8 +1,6 @@
 // The root command, the entry point, the options and the directory bootstrap.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,36 +11,15 @@ namespace cmd {
 // The root of the command tree; Execute links the subcommands to it.
 extern cli::Command rootCmd;
 
-// The three lines that close every long description, and the opening of the
-// long description shared by add and load. Constants, so command objects in
-// other files can use them whatever order those files are initialised in.
-inline constexpr char aboutPellorin[] =
+// The long description of add and load. Its last three lines close the
+// root's description too.
+inline constexpr char subcommandDescription[] =
+    "A longer description that spans multiple lines and likely contains examples\n"
+    "and usage of using your command. For example:\n"
+    "\n"
     "pellorin records the connection details of your database hosts\n"
     "in one file per host under the .pellorin directory in your home,\n"
     "so that each host is defined once and can be found again later.";
-inline constexpr char commandDescriptionStart[] =
-    "A longer description that spans multiple lines and likely contains examples\n"
-    "and usage of using your command. For example:\n"
-    "\n";
-
-// Character constants joined at compile time, with a closing NUL: the
-// descriptions that share the lines above need no code at start-up.
-template <std::size_t N>
-struct JoinedText {
-  char chars[N]{};
-  constexpr std::string_view view() const { return {chars, N - 1}; }
-};
-
-template <std::size_t... N>
-constexpr JoinedText<(N + ...) - sizeof...(N) + 1> joinText(const char (&... parts)[N]) {
-  JoinedText<(N + ...) - sizeof...(N) + 1> out;
-  std::size_t at = 0;
-  ((std::copy_n(parts, N - 1, out.chars + at), at += N - 1), ...);
-  return out;
-}
-
-// The long description of add and load.
-inline constexpr auto subcommandDescription = joinText(commandDescriptionStart, aboutPellorin);
 
 // Plain directory names of the tree under the home directory. They build the
 // tree, the search directory and the path of config.toml; settings never move
