@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "identity.h"  // userIdsUnavailable() for Run::uid, and the same changes of user for forks
-#include "spawner.h"     // Outcome, and Spawn for runs that need more than Run offers
+#include "spawner.h"   // Outcome, and Spawn for runs that need more than Run offers
 
 namespace e2e {
 

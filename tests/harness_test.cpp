@@ -42,32 +42,25 @@ TEST(Harness, ChildThatCannotStartThrowsItsReason) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Spawner, StreamsGoWhereAsked) {
   e2e::TempDir dir;
   const std::string big(1 << 20, 'x');  // more than a pipe holds: input and output must interleave
   const std::string outFile = dir / "out";
   const int outFd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(outFd, 0);
+  const e2e::Stream pipe{e2e::Stream::pipe}, null{e2e::Stream::null},
+      merged{e2e::Stream::withStdout}, toFile{e2e::Stream::descriptor, outFd};
   const struct {
     const char* name;
     std::string script;
     e2e::Stream in, out, err;
     std::string input, wantOut, wantErr;
   } cases[] = {
-      {"piped input", "cat; echo e >&2", {e2e::Stream::pipe}, {e2e::Stream::pipe},
-       {e2e::Stream::pipe}, "typed", "typed", "e\n"},
-      {"large input", "cat", {e2e::Stream::pipe}, {e2e::Stream::pipe}, {e2e::Stream::pipe}, big,
-       big, ""},
-      {"null input", "cat", {e2e::Stream::null}, {e2e::Stream::pipe}, {e2e::Stream::pipe}, "", "",
-       ""},
-      {"merged", "echo o; echo e >&2", {e2e::Stream::null}, {e2e::Stream::pipe},
-       {e2e::Stream::withStdout}, "", "o\ne\n", ""},
-      {"to a descriptor", "echo o; echo e >&2", {e2e::Stream::null},
-       {e2e::Stream::descriptor, outFd}, {e2e::Stream::pipe}, "", "", "e\n"},
+      {"piped input", "cat; echo e >&2", pipe, pipe, pipe, "typed", "typed", "e\n"},
+      {"large input", "cat", pipe, pipe, pipe, big, big, ""},
+      {"null input", "cat", null, pipe, pipe, "", "", ""},
+      {"merged", "echo o; echo e >&2", null, pipe, merged, "", "o\ne\n", ""},
+      {"to a descriptor", "echo o; echo e >&2", null, toFile, pipe, "", "", "e\n"},
   };
   for (const auto& c : cases) {
     e2e::Spawn how;
@@ -101,7 +94,8 @@ TEST(Spawner, EnvironmentDirectoryAndSignals) {
   EXPECT_EQ(e2e::spawn(how).out, ",unset,added\n" + dir.path() + "\n");
 
   // Ignored in the test process, default in the child; SIGPIPE ignored on request.
-  struct sigaction ignore {}, saved{};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &saved);
   e2e::Spawn signals;

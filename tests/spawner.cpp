@@ -87,18 +87,13 @@ std::string redirect(const Stream (&streams)[3], const int (&pipeEnds)[3]) {
   for (int i = 0; i < 3; ++i) {
     switch (streams[i].kind) {
       case Stream::inherit:
-      case Stream::withStdout:
-        continue;
+      case Stream::withStdout: continue;
       case Stream::null:
         from[i] = open("/dev/null", O_RDWR | O_CLOEXEC);
         if (from[i] < 0) return failure("open /dev/null", errno);
         break;
-      case Stream::pipe:
-        from[i] = pipeEnds[i];
-        break;
-      case Stream::descriptor:
-        from[i] = streams[i].fd;
-        break;
+      case Stream::pipe: from[i] = pipeEnds[i]; break;
+      case Stream::descriptor: from[i] = streams[i].fd; break;
     }
     // Above the standard streams, so that setting one leaves the source of
     // the next in place.
@@ -205,9 +200,7 @@ Child start(const Spawn& how) {
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> argStrings = how.argv, envStrings = environment(how);
   std::vector<char*> argv = pointers(argStrings), envp = pointers(envStrings);
-  const std::string program = how.body ? "a test body"
-                              : how.program.empty() ? how.argv[0]
-                                                    : how.program;
+  const std::string program = how.program.empty() && !how.argv.empty() ? how.argv[0] : how.program;
   Pipe in, out, err, report;
   if (how.in.kind == Stream::pipe) in.open();
   if (how.out.kind == Stream::pipe) out.open();
@@ -247,7 +240,7 @@ Child start(const Spawn& how) {
   closeFd(out.ends[1]);
   closeFd(err.ends[1]);
   closeFd(report.ends[1]);
-  awaitStart(pid, report.ends[0], program);
+  awaitStart(pid, report.ends[0], how.body ? "a test body" : program);
   return {pid, in.take(1), out.take(0), err.take(0)};
 }
 

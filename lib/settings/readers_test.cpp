@@ -1,5 +1,4 @@
 #include "settings/readers.h"
-#include "settings/test_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "settings/test_fixture.h"
 
 namespace settings {
 namespace {
