@@ -167,7 +167,7 @@ int PtyProcess::wait(int timeoutMs) {
     pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       pump(0);
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = exitStatus(status);
       return status_;
     }
     if (std::chrono::steady_clock::now() >= deadline) return -1;

@@ -110,9 +110,11 @@ TEST(Spawner, EnvironmentDirectoryAndSignals) {
 
 TEST(Spawner, BodiesTimeOutsAndFailures) {
   e2e::Spawn body;
+  body.env = {{"SPAWNER_GIVEN", "given"}};
   body.body = [] {
     setenv("SPAWNER_BODY", "set", 1);
-    return 3;
+    const char* given = getenv("SPAWNER_GIVEN");
+    return given && std::string(given) == "given" ? 3 : 1;
   };
   EXPECT_EQ(e2e::spawn(body).status, 3);
   EXPECT_EQ(getenv("SPAWNER_BODY"), nullptr);  // it ran in the child

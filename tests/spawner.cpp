@@ -216,7 +216,8 @@ Child start(const Spawn& how) {
         closeFd(p->ends[0]);
         closeFd(p->ends[1]);
       }
-      int status = 125;
+      environ = envp.data();
+      int status = 125;  // the body threw
       try {
         status = how.body();
       } catch (...) {
@@ -249,11 +250,8 @@ Outcome finish(Child& child, const Spawn& how) {
   if (child.in >= 0) fcntl(child.in, F_SETFL, fcntl(child.in, F_GETFL) | O_NONBLOCK);
   Outcome result;
   const auto deadline = Clock::now() + std::chrono::milliseconds(how.timeoutMs);
+  if (input.empty()) closeFd(child.in);
   while (child.in >= 0 || child.out >= 0 || child.err >= 0) {
-    if (child.in >= 0 && input.empty()) {
-      closeFd(child.in);
-      continue;
-    }
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
@@ -272,6 +270,7 @@ Outcome finish(Child& child, const Spawn& how) {
       } else if (errno != EINTR && errno != EAGAIN) {
         closeFd(child.in);  // the child has stopped reading
       }
+      if (input.empty()) closeFd(child.in);
     }
     if (fds[1].revents) drain(child.out, result.out);
     if (fds[2].revents) drain(child.err, result.err);

@@ -32,8 +32,8 @@ struct Spawn {
   // the test's PATH when it holds no '/'.
   std::vector<std::string> argv;
   std::string program;  // the file to run instead of argv[0], which is then only a name
-  // Runs in the child instead of a program, after the same set-up; its
-  // result is the exit status.
+  // Runs in the child instead of a program, after the same set-up and with
+  // the same environment; its result is the exit status.
   std::function<int()> body;
 
   bool clearEnv = false;  // start from an empty environment, not the test's
