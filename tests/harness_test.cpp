@@ -132,7 +132,8 @@ TEST(Spawner, BodiesTimeOutsAndFailures) {
     e2e::spawn(missing);
     ADD_FAILURE() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("execvp pellorin-no-such-tool: No such file"),
+    // The error itself depends on the PATH: a directory in it may be closed to the user.
+    EXPECT_NE(std::string(e.what()).find("could not start: execvp pellorin-no-such-tool: "),
               std::string::npos)
         << e.what();
   }
