@@ -255,11 +255,12 @@ int runTool(const std::vector<std::string>& args, std::string* output = nullptr)
   tool.out = {e2e::Stream::descriptor, outFd};
   tool.err = {e2e::Stream::withStdout};
   int status = -1;
-  std::string text = "cannot run " + args[0];
+  std::string text;
   try {
     status = e2e::spawn(tool).status;
     text = e2e::readFile(outPath);
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error& e) {
+    text = e.what();  // why it could not start
   }
   close(outFd);
   if (output) *output = text;

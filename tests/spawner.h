@@ -1,6 +1,6 @@
 // Starts a child process for a test, set up as the test asks, and collects
-// what it printed. Every test that starts a process goes through spawn() or
-// start(), so a child is set up and reaped one way.
+// what it printed. e2e::run, PtyProcess and the tests' own runners of tools
+// and bodies all start children here, so a child is set up and reaped one way.
 #pragma once
 
 #include <sys/resource.h>
