@@ -59,34 +59,15 @@ std::string repeat(const std::string& s, int n) {
 }
 
 // Runs a program found in PATH with standard input on /dev/null and returns
-// its standard output.
+// its standard output; its standard error stays the test's.
 std::string runTool(const std::vector<std::string>& args) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    unsetenv("TMUX");  // the suite itself may run inside tmux
-    // tmux runs pane commands through $SHELL, which for a system account
-    // may be nologin.
-    setenv("SHELL", "/bin/sh", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  waitpid(pid, nullptr, 0);
-  return text;
+  e2e::Spawn tool;
+  tool.argv = args;
+  // The suite itself may run inside tmux; tmux runs pane commands through
+  // $SHELL, which for a system account may be nologin.
+  tool.env = {{"TMUX", std::nullopt}, {"SHELL", "/bin/sh"}, {"LANG", "C.UTF-8"}};
+  tool.err = {e2e::Stream::inherit};
+  return e2e::spawn(tool).out;
 }
 
 bool eventually(const std::function<bool()>& done, int timeoutMs = 10000) {

@@ -17,8 +17,6 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace e2e {
 
 TempDir::TempDir() {
@@ -41,44 +39,11 @@ TempDir::~TempDir() {
 
 namespace {
 
-std::vector<std::string> environment(const Run& how, const std::string& home) {
-  std::map<std::string, std::string> env{
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LANG", "C.UTF-8"}};
-  if (!home.empty()) env["HOME"] = home;
-  for (const auto& [k, v] : how.env) {
-    if (v) {
-      env[k] = *v;
-    } else {
-      env.erase(k);
-    }
-  }
-  std::vector<std::string> out;
-  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
-  return out;
-}
-
-void drain(int fd, std::string& into, bool& open) {
-  char buf[65536];
-  ssize_t n = read(fd, buf, sizeof buf);
-  if (n > 0) {
-    into.append(buf, static_cast<size_t>(n));
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    open = false;
-  }
-}
-
 bool isRoot() { return geteuid() == 0; }
 
 // The reason a step failed: "what: error text".
 std::string failure(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
-}
-
-// The user the child becomes, as Run::uid and Run::unprivileged ask.
-std::string becomeUser(const Run& how) {
-  if (how.uid) return becomeUserId(*how.uid);
-  if (how.unprivileged) return becomeUnprivileged();
-  return "";
 }
 
 // A copy of the binary in a directory every user can search, for runs as
@@ -96,149 +61,53 @@ const std::string& reachableBinary() {
   return path;
 }
 
-[[noreturn]] void reportAndExit(int report, const std::string& why) {
-  (void)!write(report, why.data(), why.size());
-  _exit(127);
-}
-
-// The argument and environment vectors of one execve, kept alive together,
-// and the end of a pipe on which the child reports a failure before execve.
-struct Exec {
-  Exec(const Run& how, const std::string& home) : envStrings(environment(how, home)) {
-    bool otherUser = how.uid || (how.unprivileged && isRoot());
-    program = otherUser && how.program == PELLORIN_BINARY ? reachableBinary() : how.program;
-    argStrings.insert(argStrings.end(), how.args.begin(), how.args.end());
-    for (auto& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error(failure("pipe", errno));
-  }
-  ~Exec() {
-    for (int fd : report) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  Exec(const Exec&) = delete;
-  Exec& operator=(const Exec&) = delete;
-
-  // In the parent, after fork: waits until the child has reached execve or
-  // failed before it. On a failure, reaps the child and throws its reason.
-  void awaitStart(pid_t pid) {
-    close(report[1]);
-    report[1] = -1;
-    std::string why;
-    bool open = true;
-    while (open) drain(report[0], why, open);
-    if (why.empty()) return;
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    throw std::runtime_error("the child for " + program + " could not start: " + why);
-  }
-
-  std::string program;
-  std::vector<std::string> argStrings{"pellorin"};
-  std::vector<std::string> envStrings;
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  int report[2] = {-1, -1};
-};
-
-// In the child: the working directory, limits and user the run asks for,
-// then the program. A step that fails is reported to the parent.
-[[noreturn]] void execChild(const Run& how, Exec& exec) {
-  const int report = exec.report[1];
-  if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0)
-    reportAndExit(report, failure("chdir " + how.cwd, errno));
-  if (how.fileSizeLimit) {
-    rlimit lim{*how.fileSizeLimit, *how.fileSizeLimit};
-    if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
-      reportAndExit(report, failure("setrlimit(RLIMIT_FSIZE)", errno));
-    // The default action, whatever the test runner had: the program under
-    // test must ignore the signal itself.
-    signal(SIGXFSZ, SIG_DFL);
-  }
-  if (std::string why = becomeUser(how); !why.empty()) reportAndExit(report, why);
-  execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
-  reportAndExit(report, failure("execve " + exec.program, errno));
-}
-
 }  // namespace
 
-Outcome run(const Run& how, const std::string& home) {
-  Exec exec(how, home);
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
-    throw std::runtime_error(failure("pipe", errno));
-  }
-
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(failure("fork", errno));
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    setsid();  // no controlling terminal, as under CI
-    execChild(how, exec);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  try {
-    exec.awaitStart(pid);
-  } catch (...) {
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    throw;
-  }
-  signal(SIGPIPE, SIG_IGN);
-  if (!how.input.empty()) {
-    (void)!write(in[1], how.input.data(), how.input.size());
-  }
-  close(in[1]);
-
-  Outcome result;
-  bool outOpen = true, errOpen = true;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(how.timeoutSeconds);
-  while (outOpen || errOpen) {
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    deadline - std::chrono::steady_clock::now())
-                                    .count());
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(fds, 2, left) < 0 && errno != EINTR) break;
-    if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) drain(out[0], result.out, outOpen);
-    if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) drain(err[0], result.err, errOpen);
-  }
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+Spawn spawnFor(const Run& how, const std::string& home) {
+  Spawn spawn;
+  bool otherUser = how.uid || (how.unprivileged && isRoot());
+  spawn.program = otherUser && how.program == PELLORIN_BINARY ? reachableBinary() : how.program;
+  spawn.argv = {"pellorin"};
+  spawn.argv.insert(spawn.argv.end(), how.args.begin(), how.args.end());
+  spawn.clearEnv = true;
+  spawn.env = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LANG", "C.UTF-8"}};
+  if (!home.empty()) spawn.env["HOME"] = home;
+  for (const auto& [name, value] : how.env) spawn.env[name] = value;
+  spawn.in = {Stream::pipe};
+  spawn.input = how.input;
+  spawn.newSession = true;  // no controlling terminal, as under CI
+  spawn.cwd = how.cwd;
+  if (how.fileSizeLimit) spawn.limits[RLIMIT_FSIZE] = *how.fileSizeLimit;
+  spawn.unprivileged = how.unprivileged;
+  spawn.uid = how.uid;
+  spawn.timeoutMs = how.timeoutSeconds * 1000;
+  return spawn;
 }
 
+Outcome run(const Run& how, const std::string& home) { return spawn(spawnFor(how, home)); }
+
 PtyProcess::PtyProcess(const Run& how, const std::string& home, int columns, int rows) {
-  Exec exec(how, home);
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error(failure("forkpty", errno));
-  if (pid_ == 0) {
-    execChild(how, exec);
+  int terminal = -1;
+  if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error(failure("openpty", errno));
   }
+  // The program gets the terminal as its standard streams only.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(terminal, F_SETFD, FD_CLOEXEC);
+  Spawn spawn = spawnFor(how, home);
+  spawn.in = spawn.out = spawn.err = {Stream::descriptor, terminal};
+  spawn.controllingTerminal = true;
   try {
-    exec.awaitStart(pid_);
+    pid_ = start(spawn).pid;
   } catch (...) {
+    close(terminal);
     close(master_);
     throw;
   }
+  close(terminal);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -298,7 +167,7 @@ int PtyProcess::wait(int timeoutMs) {
     pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       pump(0);
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = exitStatus(status);
       return status_;
     }
     if (std::chrono::steady_clock::now() >= deadline) return -1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "identity.h"  // userIdsUnavailable() for Run::uid, and the same changes of user for forks
+#include "spawner.h"   // Outcome, and Spawn for runs that need more than Run offers
 
 namespace e2e {
 
@@ -49,17 +50,15 @@ struct Run {
   int timeoutSeconds = 30;
 };
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;  // exit status, or 128 + signal number
-};
-
 // The base environment: PATH, TZ=UTC, LANG=C.UTF-8, HOME=home (when not
 // empty). Run::env is applied on top. A child that cannot be set up as `how`
 // asks (working directory, limits, user, the program itself) is not a result:
 // it throws std::runtime_error with the reason, which fails the test.
 Outcome run(const Run& how, const std::string& home);
+
+// What run() starts for `how`: its standard input is a pipe with how.input,
+// its output is captured, and it has a session of its own.
+Spawn spawnFor(const Run& how, const std::string& home);
 
 // A process running on its own pseudo-terminal, as a user at a terminal would
 // run it: the terminal is its controlling terminal and its standard streams.

@@ -1,9 +1,15 @@
 // The harness itself: a child that cannot be set up fails the test with the
-// reason, never as an exit status that looks like the program's own.
+// reason, never as an exit status that looks like the program's own; the
+// spawner sets a child up as asked.
 #include "harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +39,103 @@ TEST(Harness, ChildThatCannotStartThrowsItsReason) {
         EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
       }
     }
+  }
+}
+
+TEST(Spawner, StreamsGoWhereAsked) {
+  e2e::TempDir dir;
+  const std::string big(1 << 20, 'x');  // more than a pipe holds: input and output must interleave
+  const std::string outFile = dir / "out";
+  const int outFd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(outFd, 0);
+  const e2e::Stream pipe{e2e::Stream::pipe}, null{e2e::Stream::null},
+      merged{e2e::Stream::withStdout}, toFile{e2e::Stream::descriptor, outFd};
+  const struct {
+    const char* name;
+    std::string script;
+    e2e::Stream in, out, err;
+    std::string input, wantOut, wantErr;
+  } cases[] = {
+      {"piped input", "cat; echo e >&2", pipe, pipe, pipe, "typed", "typed", "e\n"},
+      {"large input", "cat", pipe, pipe, pipe, big, big, ""},
+      {"null input", "cat", null, pipe, pipe, "", "", ""},
+      {"merged", "echo o; echo e >&2", null, pipe, merged, "", "o\ne\n", ""},
+      {"to a descriptor", "echo o; echo e >&2", null, toFile, pipe, "", "", "e\n"},
+  };
+  for (const auto& c : cases) {
+    e2e::Spawn how;
+    how.argv = {"sh", "-c", c.script};
+    how.in = c.in;
+    how.out = c.out;
+    how.err = c.err;
+    how.input = c.input;
+    e2e::Outcome r = e2e::spawn(how);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, c.wantOut) << c.name;
+    EXPECT_EQ(r.err, c.wantErr) << c.name;
+  }
+  close(outFd);
+  EXPECT_EQ(e2e::readFile(outFile), "o\n");
+}
+
+// The child's environment, directory and signals are what the spawn says,
+// not what the test process happens to have.
+TEST(Spawner, EnvironmentDirectoryAndSignals) {
+  e2e::TempDir dir;
+  setenv("SPAWNER_KEPT", "kept", 1);
+  setenv("SPAWNER_GONE", "gone", 1);
+  e2e::Spawn how;
+  how.argv = {"sh", "-c", "echo \"$SPAWNER_KEPT,${SPAWNER_GONE-unset},$ADDED\"; pwd"};
+  how.env = {{"SPAWNER_GONE", std::nullopt}, {"ADDED", "added"}};
+  how.cwd = dir.path();
+  EXPECT_EQ(e2e::spawn(how).out, "kept,unset,added\n" + dir.path() + "\n");
+  how.clearEnv = true;
+  how.program = "/bin/sh";  // no PATH to look it up in
+  EXPECT_EQ(e2e::spawn(how).out, ",unset,added\n" + dir.path() + "\n");
+
+  // Ignored in the test process, default in the child; SIGPIPE ignored on request.
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &saved);
+  e2e::Spawn signals;
+  signals.argv = {"grep", "SigIgn", "/proc/self/status"};
+  std::string none = e2e::spawn(signals).out;
+  signals.ignoredSignals = {SIGPIPE};
+  std::string pipe = e2e::spawn(signals).out;
+  sigaction(SIGINT, &saved, nullptr);
+  EXPECT_EQ(none, "SigIgn:\t0000000000000000\n");
+  EXPECT_EQ(pipe, "SigIgn:\t0000000000001000\n");  // bit SIGPIPE - 1
+}
+
+TEST(Spawner, BodiesTimeOutsAndFailures) {
+  e2e::Spawn body;
+  body.env = {{"SPAWNER_GIVEN", "given"}};
+  body.body = [] {
+    setenv("SPAWNER_BODY", "set", 1);
+    const char* given = getenv("SPAWNER_GIVEN");
+    return given && std::string(given) == "given" ? 3 : 1;
+  };
+  EXPECT_EQ(e2e::spawn(body).status, 3);
+  EXPECT_EQ(getenv("SPAWNER_BODY"), nullptr);  // it ran in the child
+
+  e2e::Spawn slow;
+  slow.argv = {"sleep", "30"};
+  slow.timeoutMs = 100;
+  auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(e2e::spawn(slow).status, 128 + SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
+
+  e2e::Spawn missing;
+  missing.argv = {"pellorin-no-such-tool"};
+  try {
+    e2e::spawn(missing);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    // The error itself depends on the PATH: a directory in it may be closed to the user.
+    EXPECT_NE(std::string(e.what()).find("could not start: execvp pellorin-no-such-tool: "),
+              std::string::npos)
+        << e.what();
   }
 }
 

@@ -28,58 +28,14 @@ struct Ended {
 // and services.
 Ended runWithOutput(const std::vector<std::string>& args, int out, const std::string& home,
                     bool ignorePipe = false) {
-  std::vector<std::string> words{"pellorin"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<std::string> envStrings{"PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC", "LANG=C.UTF-8",
-                                      "HOME=" + home};
-  std::vector<char*> argv, envp;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int err[2];
-  if (pipe2(err, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &signals);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  // An ignored signal stays ignored across exec: the shell passes it on.
-  std::vector<std::string> shell{"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"",
-                                 PELLORIN_BINARY};
-  std::vector<char*> shellArgv;
-  if (ignorePipe) {
-    for (auto& w : shell) shellArgv.push_back(w.data());
-    shellArgv.insert(shellArgv.end(), argv.begin() + 1, argv.end());
-  }
-  pid_t pid;
-  int spawned = ignorePipe
-                    ? posix_spawn(&pid, "/bin/sh", &actions, &attr, shellArgv.data(), envp.data())
-                    : posix_spawn(&pid, PELLORIN_BINARY, &actions, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(err[1]);
-  Ended ended;
-  char buf[4096];
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) != 0;) {
-    if (n > 0) ended.err.append(buf, static_cast<size_t>(n));
-    if (n < 0 && errno != EINTR) break;
-  }
-  close(err[0]);
-  if (spawned != 0) return ended;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return ended;
+  e2e::Run run;
+  run.args = args;
+  e2e::Spawn how = e2e::spawnFor(run, home);
+  how.in = {e2e::Stream::null};
+  how.out = {e2e::Stream::descriptor, out};
+  if (ignorePipe) how.ignoredSignals = {SIGPIPE};
+  e2e::Outcome ended = e2e::spawn(how);
+  return {ended.status, ended.err};
 }
 
 // What standard output is for one case.

@@ -246,28 +246,24 @@ TEST(Reliability, LogFileBelowALinkInADirectoryOthersCanWriteToIsNotOpened) {
 }
 
 // Runs a command to its end; its exit status, or -1 when it could not start.
+// Its output goes to a file, not a pipe: a daemon it starts may keep it open.
 int runTool(const std::vector<std::string>& args, std::string* output = nullptr) {
   std::string outPath = std::filesystem::temp_directory_path() / "pellorin-tool-XXXXXX";
   int outFd = mkstemp(outPath.data());
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 2);
-  std::vector<std::string> copies = args;
-  std::vector<char*> argv;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outFd);
+  e2e::Spawn tool;
+  tool.argv = args;
+  tool.out = {e2e::Stream::descriptor, outFd};
+  tool.err = {e2e::Stream::withStdout};
   int status = -1;
-  if (err == 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::string text;
+  try {
+    status = e2e::spawn(tool).status;
+    text = e2e::readFile(outPath);
+  } catch (const std::runtime_error& e) {
+    text = e.what();  // why it could not start
   }
-  if (output) *output = err ? "cannot run " + args[0] : e2e::readFile(outPath);
+  close(outFd);
+  if (output) *output = text;
   unlink(outPath.c_str());
   return status;
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "settings/readers.h"
+#include "settings/test_fixture.h"
 #include "settings/value.h"
 
 namespace settings {
@@ -20,15 +21,7 @@ const Format kFormats[] = {Format::json, Format::toml,   Format::yaml, Format::p
 const char* kFixtures[] = {"good.json", "good.toml", "good.yaml", "good.properties",
                            "good.hcl",  "good.env",  "good.ini"};
 
-// The whole content of a fixture file; a file that cannot be read fails the test.
-std::string fixture(const std::string& name) {
-  const std::string path = std::string(SETTINGS_FIXTURES) + "/" + name;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read the fixture " + path);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using settings::testing::fixture;
 
 // Every leaf below `table` (an empty table counts as one) by its path, the
 // keys joined by "/"; keys may hold ".", so findPath cannot walk them.

@@ -7,18 +7,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "settings/test_fixture.h"
+
 namespace settings {
 namespace {
 
-// The whole content of a fixture file; a file that cannot be read fails the test.
-std::string fixture(const std::string& name) {
-  const std::string path = std::string(SETTINGS_FIXTURES) + "/" + name;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read the fixture " + path);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using settings::testing::fixture;
 
 // The kind and text of a value, so one string checks both.
 std::string describe(const Value* v) {

@@ -11,16 +11,16 @@
 #include <string>
 
 #include "identity.h"
+#include "spawner.h"
 
 namespace {
 
 // Runs `body` in a child so environment changes stay there; true when it returned true.
 bool inChild(const std::function<bool()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body() ? 0 : 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  e2e::Spawn child;
+  child.body = [&] { return body() ? 0 : 1; };
+  child.out = child.err = {e2e::Stream::inherit};
+  return e2e::spawn(child).status == 0;
 }
 
 TEST(Home, HomeVariableIsTakenUnchangedAndRemembered) {

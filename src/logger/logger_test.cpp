@@ -34,18 +34,9 @@ const std::string kShrug = "\u00af\\_(\u30c4)_/\u00af\n";
 const std::string kTime = R"(time="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ" )";
 const std::string kNotice = R"(level=info msg="Failed to log to file, using default stderr")";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "logger-test-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-    chmod(path_.c_str(), 0755);  // reachable for the unprivileged runs
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+// The harness's, searchable by every user for the unprivileged runs.
+struct TempDir : e2e::TempDir {
+  TempDir() { chmod(path().c_str(), 0755); }
 };
 
 using e2e::readFile;
