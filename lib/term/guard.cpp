@@ -47,7 +47,7 @@ void writeAll(int fd, const char* p, size_t n) {
 
 void wake(char what) { (void)!write(state.wake[1], &what, 1); }
 
-// Stops as SIGTSTP's default action would, with the terminal put back for
+// Stops as the default action of SIGTSTP, SIGTTIN or SIGTTOU would, with the terminal put back for
 // the shell first; SIGCONT then asks the loop to take it over again.
 void onStop(int sig) {
   int savedErrno = errno;
@@ -84,7 +84,7 @@ std::vector<int> handledList() {
   std::vector<int> list(sys::endingSignals.begin(), sys::endingSignals.end());
   std::vector<int> fatal = sys::fatalSignals();
   list.insert(list.end(), fatal.begin(), fatal.end());
-  list.insert(list.end(), {SIGWINCH, SIGCONT, SIGTSTP});
+  list.insert(list.end(), {SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU});
   return list;
 }
 
@@ -131,7 +131,8 @@ sys::Status arm(int fd, const termios& mode) {
   state.armed = true;
   restorePending = true;
   for (int sig : handledList()) {
-    if (!state.handlers.install(sig, sig == SIGTSTP ? onStop : onSignal, SA_RESTART)) {
+    bool stops = sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
+    if (!state.handlers.install(sig, stops ? onStop : onSignal, SA_RESTART)) {
       int err = errno;
       disarm();
       return sys::Error("sigaction: " + sys::errnoText(err), err);

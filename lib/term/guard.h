@@ -20,9 +20,10 @@ std::string withoutPadding(std::string_view capability);
 // it and end the process with status 128 + the signal; every other signal
 // whose default action ends the process (SIGSEGV, SIGABRT, SIGUSR1, SIGPIPE,
 // the real-time signals and the rest) restores it and then takes that
-// action; SIGTSTP restores it and stops the process; SIGWINCH and SIGCONT
-// make wakeFd() readable. The handlers found are put back by disarm(). Fails
-// when another terminal is armed or a handler cannot be set.
+// action; SIGTSTP, SIGTTIN and SIGTTOU restore it and stop the process;
+// SIGWINCH and SIGCONT make wakeFd() readable. The handlers found are put
+// back by disarm(). Fails when another terminal is armed or a handler cannot
+// be set.
 sys::Status arm(int fd, const termios& mode);
 
 // The bytes restore() writes before setting the mode (at most 1024).

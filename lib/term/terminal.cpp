@@ -113,7 +113,6 @@ struct Terminal::Impl {
   int height = 0;
   InputDecoder decoder;
   std::deque<Event> waiting;
-  std::optional<std::int64_t> lastInput;
   bool clearNext = false;
   bool cursorShown = true;     // until the start hides it
   std::optional<Screen> sent;  // the grid last copied to the terminal
@@ -242,7 +241,7 @@ int Terminal::inputFd() const { return impl_->inFd; }
 
 bool Terminal::eventsWaiting() const { return !impl_->waiting.empty(); }
 
-int Terminal::waitMs() const { return impl_->decoder.waitMs(); }
+int Terminal::waitMs(std::int64_t nowMs) const { return impl_->decoder.waitMs(nowMs); }
 
 std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
   Impl& t = *impl_;
@@ -254,11 +253,9 @@ std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
     ssize_t n = ::read(t.inFd, t.readBuf.data(), t.readBuf.size());
     if (n > 0) {
       t.decoder.feed(std::string_view(t.readBuf.data(), static_cast<size_t>(n)), nowMs, decoded);
-      t.lastInput = nowMs;
       explicit_bzero(t.readBuf.data(), static_cast<size_t>(n));  // typed text may be secret
-    } else if (t.decoder.waitMs() >= 0 && t.lastInput &&
-               nowMs - *t.lastInput >= t.decoder.waitMs()) {
-      t.decoder.flush(nowMs, decoded);
+    } else {
+      t.decoder.expire(nowMs, decoded);
     }
   }
   t.waiting.insert(t.waiting.end(), decoded.begin(), decoded.end());
