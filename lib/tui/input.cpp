@@ -62,23 +62,6 @@ KeyEvent withAlt(KeyEvent key) {
 
 bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
-std::string pastedText(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {  // the common case, byte by byte
-      if (!isControl(c)) out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    text::Decoded d = text::decode(bytes, i);
-    if (!isControl(d.cp)) text::appendUtf8(out, d.cp);
-    i += d.len;
-  }
-  return out;
-}
-
 const std::vector<KeySequence>& commonKeySequences() {
   static const std::vector<KeySequence> keys = {
       {"\033[A", {Key::up}},
@@ -189,7 +172,7 @@ size_t InputDecoder::takePaste(size_t pos, std::vector<Event>& out) {
 
 void InputDecoder::endPaste(std::vector<Event>& out) {
   pasting_ = false;
-  std::string text = pastedText(paste_);
+  std::string text = text::typedText(paste_);
   wipe(paste_);
   if (!text.empty()) out.push_back(PasteEvent{std::move(text)});
 }

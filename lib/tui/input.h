@@ -84,10 +84,6 @@ class InputDecoder {
   MouseButton lastPressed_ = MouseButton::none;
 };
 
-// The text of a paste: UTF-8 with each invalid byte as U+FFFD, control
-// characters (C0, DEL, C1) left out.
-std::string pastedText(std::string_view bytes);
-
 // True for C0 controls, DEL and C1 controls: never inserted into text.
 bool isControl(char32_t cp);
 
