@@ -121,7 +121,10 @@ class FormPane {
       script += "exec 2>/dev/null\nset -m\n";  // the shell's job reports stay off the screen
       script += "sh -c 'echo $$ >\"$0\"; exec \"$@\"' '" + (dir_ / "pid") + "' " + command + "\n";
       script += "s=$?\n";
-      script += "while [ $s -eq " + std::to_string(128 + SIGTSTP) + " ]; do\n";
+      // Stopped by SIGTSTP, SIGTTIN or SIGTTOU: wait for fg().
+      script += "while [ $s -eq " + std::to_string(128 + SIGTSTP) + " ] || [ $s -eq " +
+                std::to_string(128 + SIGTTIN) + " ] || [ $s -eq " + std::to_string(128 + SIGTTOU) +
+                " ]; do\n";
       script += "  while [ ! -e '" + (dir_ / "continue") + "' ]; do sleep 0.05; done\n";
       script += "  rm -f '" + (dir_ / "continue") + "'; fg >/dev/null; s=$?\n";
       script += "done\n";
@@ -492,7 +495,7 @@ TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
   struct Case {
     const char* name;
     std::string lang;
-    std::vector<std::string> writes;  // one write each, 2.5 s apart: a paste waits 1 s
+    std::vector<std::string> writes;  // one write each, 2.5 s apart
     std::string secret;
   };
   const Case cases[] = {
@@ -516,7 +519,7 @@ TEST(Form, TheHostFileHoldsExactlyWhatWasTypedOrPasted) {
        {start + paste + "one\ntwo\r\nthree\tfour\r" + end + save},
        "onetwothreefour"},
       {"a paste of 100,000 characters", "C.UTF-8", {start + paste + big + end + save}, big},
-      {"a paste whose end marker never comes", "C.UTF-8", {start + paste + "pw", save}, "pw"},
+      {"a paste split by a stall", "C.UTF-8", {start + paste + "p", "w\r\n\t" + end + save}, "pw"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -584,6 +587,76 @@ TEST(Form, APasteNeverPressesAButton) {
   EXPECT_FALSE(e2e::exists(pane.hosts() + "/h1"));
   pane.keys({"C-c"});
   EXPECT_EQ(pane.status(), 130);
+}
+
+// A paste lasts until its end marker however long it stalls, and its line
+// breaks never act as keys; Ctrl-C still leaves, even from a paste whose end
+// marker never comes.
+TEST(Form, AStalledPasteIsOnePasteAndCtrlCStillLeaves) {
+  FormPane pane;
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.bytes("\033[200~host-part1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  pane.bytes("part2\rline2\rline3\rline4\r\r\033[201~");
+  ASSERT_TRUE(pane.waitForRow(2, "hostname     host-part1part2line2line3line4 ")) << pane.screen();
+  EXPECT_EQ(pane.display("#{cursor_x},#{cursor_y}"), "45,2");
+  pane.keys({"Tab"});
+  pane.bytes("\033[200~db");  // no end marker
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  pane.keys({"Tab", "Tab", "Tab", "Enter"});
+  pane.type("typed");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(noHostFiles(pane));
+  EXPECT_EQ(pane.display("#{cursor_x},#{cursor_y}"), "15,4") << pane.screen();
+  pane.keys({"C-c"});
+  EXPECT_EQ(pane.status(), 130);
+  EXPECT_TRUE(noHostFiles(pane));
+  pane.expectRestored();
+}
+
+// rxvt-unicode sends Alt with a cursor key as ESC and the key's own sequence.
+TEST(Form, UrxvtAltArrowsMoveByWords) {
+  FormPane pane(Env{{"TERM", "rxvt-unicode-256color"}});
+  ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+  pane.type("one two three");
+  ASSERT_TRUE(pane.waitForRow(2, "one two three")) << pane.screen();
+  pane.bytes("\033\033[D");
+  EXPECT_TRUE(eventually([&] { return pane.display("#{cursor_x},#{cursor_y}") == "23,2"; }))
+      << pane.display("#{cursor_x},#{cursor_y}");
+  pane.bytes("\033\033[D\033\033[D\033\033[C");
+  EXPECT_TRUE(eventually([&] { return pane.display("#{cursor_x},#{cursor_y}") == "19,2"; }))
+      << pane.display("#{cursor_x},#{cursor_y}");
+  pane.keys({"C-c"});
+  EXPECT_EQ(pane.status(), 130);
+}
+
+// SIGTTIN and SIGTTOU (a job moved to the background) stop the form as
+// SIGTSTP does: the terminal is given back first and taken over on fg.
+TEST(Form, BackgroundStopsGiveTheTerminalBack) {
+  for (int sig : {SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(sig));
+    FormPane pane({}, 80, 24, "", "", true);
+    ASSERT_TRUE(pane.waitForForm()) << pane.screen();
+    pane.type("db1");
+    ASSERT_TRUE(pane.waitForRow(2, "db1")) << pane.screen();
+    ASSERT_EQ(kill(pane.pid(), sig), 0);
+    EXPECT_TRUE(eventually([&] {
+      return pane.display("#{alternate_on} #{keypad_flag} #{mouse_standard_flag}") == "0 0 0";
+    })) << pane.display("#{alternate_on} #{keypad_flag} #{mouse_standard_flag}");
+    EXPECT_EQ(pane.screen().find_first_not_of("\n "), std::string::npos) << pane.screen();
+    std::string stat;
+    EXPECT_TRUE(eventually([&] {
+      stat = e2e::readFile("/proc/" + std::to_string(pane.pid()) + "/stat");
+      size_t close = stat.rfind(')');
+      return close != std::string::npos && stat.compare(close, 4, ") T ") == 0;
+    })) << stat;
+    pane.fg();
+    EXPECT_TRUE(pane.waitForRow(2, "hostname     db1")) << pane.screen();
+    EXPECT_EQ(pane.display("#{alternate_on} #{cursor_x},#{cursor_y}"), "1 18,2");
+    pane.keys({"C-c"});
+    EXPECT_EQ(pane.status(), 130);
+    pane.expectRestored();
+  }
 }
 
 // How the form starts inside a mount namespace where every directory of

@@ -8,144 +8,61 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <vector>
+#include <string_view>
 
 #include "sys/errors.h"
-#include "sys/signals.h"
+#include "sys/fs.h"
 #include "sys/wipe.h"
+#include "term/guard.h"
 
 namespace prompt {
 namespace {
 
-// Every signal handled: those that end the process (sys::endingSignals with
-// their status, the others with their default action once the mode is put
-// back), and the stop and continue signals.
-const std::vector<int>& handledSignals() {
-  static const std::vector<int> list = [] {
-    std::vector<int> l(sys::endingSignals.begin(), sys::endingSignals.end());
-    std::vector<int> fatal = sys::fatalSignals();
-    l.insert(l.end(), fatal.begin(), fatal.end());
-    l.insert(l.end(), {SIGTSTP, SIGCONT});
-    return l;
-  }();
-  return list;
-}
+using term::guard::Blocked;
+
 constexpr size_t kMaxPrompt = 256;
 
-// What the handlers read: set before they are installed, and changed only
-// with them blocked or through the atomics. Initialised at compile time: no
-// code runs for it at start-up, and its pages stay untouched.
+// What the continue handler reads besides the guard's own state: set before
+// the guard is armed, and changed only with its signals blocked or through
+// the atomics. Initialised at compile time: no code runs for it at start-up.
 struct State {
   int fd = -1;
-  termios found{};               // put back at the end, and while the process is stopped
   termios line{};                // the mode answers are read in
   termios hidden{};              // the same without echo
   char prompt[kMaxPrompt] = {};  // the open prompt, written again after a stop
   size_t promptLength = 0;
-  sys::SignalHandlers handlers;
 };
 constinit State state;
-std::atomic<bool> inUse{false};           // a terminal is open
-std::atomic<bool> restorePending{false};  // its mode is still to be put back
-std::atomic<bool> lineOpen{false};        // a prompt waits for its line to end
-std::atomic<bool> hiding{false};          // the hidden mode is in force
+std::atomic<bool> inUse{false};     // a terminal is open
+std::atomic<bool> lineOpen{false};  // a prompt waits for its line to end
+std::atomic<bool> hiding{false};    // the hidden mode is in force
 static_assert(std::atomic<bool>::is_always_lock_free);
-
-// Async-signal-safe. Gives up on any error but an interruption.
-bool writeAll(int fd, const char* p, size_t n, int& err) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      err = w < 0 ? errno : EIO;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
 
 void apply(const termios& mode) {
   while (tcsetattr(state.fd, TCSANOW, &mode) != 0 && errno == EINTR) {
   }
 }
 
-// Async-signal-safe; only the first call after arming does anything.
-void restore() {
-  if (!restorePending.exchange(false)) return;
-  int err = 0;
-  if (lineOpen.exchange(false)) writeAll(state.fd, "\n", 1, err);
-  apply(state.found);
-}
-
-// Ctrl-Z: the process stops with the terminal in the mode it was found in;
-// on continuing, the answer's mode is set again. The terminal dropped what
-// was typed of the line, so an open prompt is written again: on a line of
-// its own when the process did not stop at all (an orphaned process group),
-// as then no shell has written anything meanwhile.
-void stop() {
-  apply(state.found);
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  struct sigaction ours {};
-  sigaction(SIGTSTP, &byDefault, &ours);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);
-  sigprocmask(SIG_BLOCK, &tstp, nullptr);
-  sigaction(SIGTSTP, &ours, nullptr);
+// From the guard's handler, after a stop (which showed the terminal in the
+// mode found) or on SIGCONT: the answer's mode is set again. After a stop the
+// terminal has dropped what was typed of the line, so an open prompt is
+// written again: on a line of its own when the process did not stop at all
+// (an orphaned process group), as then no shell has written anything.
+void continued(bool afterStop) {
   apply(hiding ? state.hidden : state.line);
-  if (!lineOpen) return;
+  term::guard::rearm();
+  if (!afterStop || !lineOpen) return;
   sigset_t pending;
   sigpending(&pending);
-  bool stopped = sigismember(&pending, SIGCONT);  // held back by this handler
-  int err = 0;
-  if (!stopped) writeAll(state.fd, "\n", 1, err);
-  writeAll(state.fd, state.prompt, state.promptLength, err);
+  bool stopped = sigismember(&pending, SIGCONT);  // held back by the handler
+  if (!stopped) (void)sys::writeAll(state.fd, "\n");
+  (void)sys::writeAll(state.fd, std::string_view(state.prompt, state.promptLength));
 }
 
-void onSignal(int sig) {
-  int savedErrno = errno;
-  if (sig == SIGTSTP) {
-    stop();
-  } else if (sig == SIGCONT) {
-    apply(hiding ? state.hidden : state.line);  // the shell may have set its own mode meanwhile
-  } else {
-    restore();
-    sys::endAsSignalled(sig);
-  }
-  errno = savedErrno;
-}
-
-// The handled signals are held back while it lives.
-class Blocked {
- public:
-  Blocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : handledSignals()) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~Blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  Blocked(const Blocked&) = delete;
-  Blocked& operator=(const Blocked&) = delete;
-
- private:
-  sigset_t old_;
-};
-
-bool install(const std::vector<int>& signals) {
-  for (int sig : signals) {
-    if (!state.handlers.install(sig, onSignal)) return false;
-  }
-  return true;
-}
-
-void putBack(const std::vector<int>& signals) {
-  for (int sig : signals) state.handlers.putBack(sig);
+// A line left open by a prompt is ended when the process ends.
+void setLineOpen(bool open) {
+  lineOpen = open;
+  (void)term::guard::setEndBytes(open ? "\n" : "");
 }
 
 void rememberPrompt(std::string_view prompt) {
@@ -166,14 +83,9 @@ void appendWiping(std::string& line, std::string_view more) {
   line.append(more);
 }
 
-sys::Error modeError(const char* what, int err) {
-  return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
-                    err);
-}
-
 sys::Status setMode(int fd, const termios& mode) {
   while (tcsetattr(fd, TCSANOW, &mode) != 0) {
-    if (errno != EINTR) return modeError("set", errno);
+    if (errno != EINTR) return term::guard::modeError("set", errno);
   }
   return sys::Ok{};
 }
@@ -193,12 +105,11 @@ sys::Status LineTerminal::open(const std::string& path) {
     int err = errno;
     ::close(fd);
     inUse = false;
-    return modeError("read", err);
+    return term::guard::modeError("read", err);
   }
   fd_ = fd;
   path_ = path;
   state.fd = fd;
-  state.found = mode;
   state.line = mode;
   state.line.c_lflag |= ICANON;
   state.hidden = state.line;
@@ -206,13 +117,14 @@ sys::Status LineTerminal::open(const std::string& path) {
   state.promptLength = 0;
   lineOpen = false;
   hiding = false;
-  restorePending = true;
-  if (!install(handledSignals())) {
-    int err = errno;
-    close();
-    return sys::Error("sigaction: " + sys::errnoText(err), err);
+  if (sys::Status armed = term::guard::arm(fd, mode, continued); !armed) {
+    ::close(fd_);
+    fd_ = -1;
+    state.fd = -1;
+    inUse = false;
+    return armed;
   }
-  if (state.line.c_lflag != state.found.c_lflag) {
+  if (state.line.c_lflag != mode.c_lflag) {
     if (sys::Status set = setMode(fd_, state.line); !set) {
       close();
       return set;
@@ -224,9 +136,9 @@ sys::Status LineTerminal::open(const std::string& path) {
 void LineTerminal::close() {
   if (fd_ < 0) return;
   {
-    Blocked blocked;
-    restore();
-    putBack(handledSignals());
+    Blocked blocked;  // no continue handler may set the answer's mode again in between
+    term::guard::restore();
+    term::guard::disarm();
   }
   ::close(fd_);
   fd_ = -1;
@@ -243,9 +155,9 @@ sys::Status LineTerminal::write(std::string_view text) {
 // as the next read ends the input.
 sys::Status LineTerminal::show(std::string_view text) {
   if (text.empty()) return sys::Ok{};
-  lineOpen = text.back() != '\n';
-  int err = 0;
-  if (!writeAll(fd_, text.data(), text.size(), err) && err != EIO) {
+  setLineOpen(text.back() != '\n');
+  int err = sys::writeAll(fd_, text);
+  if (err != 0 && err != EIO) {
     return sys::pathError(sys::Op::write, path_, err);
   }
   return sys::Ok{};
@@ -281,7 +193,7 @@ sys::Result<Line> LineTerminal::readLine() {
     appendWiping(line, std::string_view(buf, static_cast<size_t>(n)));
     if (endsLine(line.back())) {
       line.pop_back();
-      lineOpen = false;  // the echoed line ending closed it
+      setLineOpen(false);  // the echoed line ending closed it
       answer = Line{line};
       break;
     }

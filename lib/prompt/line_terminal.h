@@ -26,9 +26,10 @@ class LineTerminal {
   // SIGINT, SIGTERM and SIGHUP put the mode back and end the process with
   // status 128 + the signal; SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL and
   // SIGABRT put it back and take their default action. Putting it back also
-  // ends a line left open by a prompt. SIGTSTP stops the process in the mode
-  // found; on continuing, the mode of the answer is set again and its prompt
-  // written again. Ignored signals stay ignored. One terminal at a time.
+  // ends a line left open by a prompt. SIGTSTP, SIGTTIN and SIGTTOU stop the
+  // process in the mode found; on continuing, the mode of the answer is set
+  // again and its prompt written again. Ignored signals stay ignored. One
+  // terminal at a time.
   sys::Status open(const std::string& path = "/dev/tty");
 
   // Puts the terminal's mode back, ends an open line, restores the signal

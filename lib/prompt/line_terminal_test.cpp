@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -262,36 +263,41 @@ TEST_F(Pty, SignalsPutTheModeBack) {
   }
 }
 
-// Stopped at the hidden prompt (Ctrl-Z), the terminal has its mode as found;
-// continued, the answer is hidden again and the prompt shown again, as the
-// terminal dropped what was typed.
+// Stopped at the hidden prompt (Ctrl-Z, or a background job's SIGTTIN or
+// SIGTTOU), the terminal has its mode as found; continued, the answer is
+// hidden again and the prompt shown again, as the terminal dropped what was
+// typed.
 TEST_F(Pty, AStopShowsTheModeFoundAndContinuingHidesTheAnswerAgain) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  pid_t pid = startChild(
-      [&](LineTerminal& tty) {
-        sys::Result<Line> answer = tty.askSecret("password: ");
-        std::string report = answer && *answer ? **answer : "?";
-        (void)!write(pipeFds[1], report.data(), report.size());
-        _exit(0);
-      },
-      [] { setpgid(0, 0); });  // a process group that can stop: its parent is outside it
-  close(pipeFds[1]);
-  ASSERT_EQ(shown("password: "), "password: ");
-  forget();
-  kill(pid, SIGTSTP);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-  ASSERT_TRUE(WIFSTOPPED(status)) << status;
-  EXPECT_TRUE(mode().c_lflag & ECHO);
-  kill(pid, SIGCONT);
-  EXPECT_EQ(shown("password: "), "password: ");
-  EXPECT_FALSE(mode().c_lflag & ECHO);
-  type("s3cr3t\n");
-  EXPECT_EQ(WEXITSTATUS(waitStatus(pid)), 0);
-  EXPECT_EQ(report(pipeFds[0]), "s3cr3t");
-  EXPECT_EQ(shown("\r\n"), "password: \r\n");
-  EXPECT_TRUE(mode().c_lflag & ECHO);
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(sig));
+    forget();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t pid = startChild(
+        [&](LineTerminal& tty) {
+          sys::Result<Line> answer = tty.askSecret("password: ");
+          std::string report = answer && *answer ? **answer : "?";
+          (void)!write(pipeFds[1], report.data(), report.size());
+          _exit(0);
+        },
+        [] { setpgid(0, 0); });  // a process group that can stop: its parent is outside it
+    close(pipeFds[1]);
+    ASSERT_EQ(shown("password: "), "password: ");
+    forget();
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    EXPECT_TRUE(mode().c_lflag & ECHO);
+    kill(pid, SIGCONT);
+    EXPECT_EQ(shown("password: "), "password: ");
+    EXPECT_FALSE(mode().c_lflag & ECHO);
+    type("s3cr3t\n");
+    EXPECT_EQ(WEXITSTATUS(waitStatus(pid)), 0);
+    EXPECT_EQ(report(pipeFds[0]), "s3cr3t");
+    EXPECT_EQ(shown("\r\n"), "password: \r\n");
+    EXPECT_TRUE(mode().c_lflag & ECHO);
+  }
 }
 
 TEST_F(Pty, IgnoredSignalsStayIgnored) {

@@ -69,8 +69,9 @@ int shorter(int a, int b) {
 sys::Status App::loop() {
   while (!stopped_) {
     pollfd fds[2] = {{terminal_->inputFd(), POLLIN, 0}, {guard::wakeFd(), POLLIN, 0}};
-    int inputWait = terminal_->waitMs();
-    int waitMs = terminal_->eventsWaiting() ? 0 : shorter(timer_.waitMs(nowMs()), inputWait);
+    std::int64_t now = nowMs();
+    int inputWait = terminal_->waitMs(now);
+    int waitMs = terminal_->eventsWaiting() ? 0 : shorter(timer_.waitMs(now), inputWait);
     int ready = poll(fds, 2, waitMs);
     if (ready < 0 && errno != EINTR) {
       int err = errno;

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "sys/errors.h"
+#include "sys/fs.h"
 #include "sys/signals.h"
 
 namespace term::guard {
@@ -22,12 +24,17 @@ constexpr char kContinued = 'c';
 // Everything the handlers read lives in plain static storage, set up before
 // the handlers are installed or changed with them blocked. Initialised at
 // compile time: no code runs for it at start-up, and its pages stay untouched.
+struct Bytes {
+  char data[kMaxBytes] = {};
+  size_t length = 0;
+};
 struct State {
   bool armed = false;
   int fd = -1;
   termios mode{};
-  char bytes[kMaxBytes] = {};
-  size_t length = 0;
+  Bytes restore;  // on a stop and at the end
+  Bytes end;      // at the end only, first
+  Continued continued = nullptr;
   int wake[2] = {-1, -1};
   sys::SignalHandlers handlers;
 };
@@ -35,23 +42,34 @@ constinit State state;
 std::atomic<bool> restorePending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void writeAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
 void wake(char what) { (void)!write(state.wake[1], &what, 1); }
 
-// Stops as SIGTSTP's default action would, with the terminal put back for
-// the shell first; SIGCONT then asks the loop to take it over again.
+void write(const Bytes& bytes) {
+  (void)sys::writeAll(state.fd, std::string_view(bytes.data, bytes.length));
+}
+
+// The first call after arming: the bytes, then the mode.
+void putBack(bool ending) {
+  if (!restorePending.exchange(false)) return;
+  if (ending) write(state.end);
+  write(state.restore);
+  tcsetattr(state.fd, TCSANOW, &state.mode);
+}
+
+// The process goes on after a stop, or was continued.
+void goOn(bool afterStop) {
+  if (state.continued)
+    state.continued(afterStop);
+  else
+    wake(kContinued);
+}
+
+// Stops as the default action of SIGTSTP, SIGTTIN or SIGTTOU would, with
+// the terminal put back for the shell first; then the terminal is taken over
+// again.
 void onStop(int sig) {
   int savedErrno = errno;
-  restore();
+  putBack(false);
   struct sigaction ours {};
   sigaction(sig, nullptr, &ours);
   signal(sig, SIG_DFL);
@@ -62,20 +80,21 @@ void onStop(int sig) {
   pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // stopped here until continued
   sigaction(sig, &ours, nullptr);
   // Continued, or never stopped (the kernel drops the stop for a process
-  // group without a shell to continue it): take the terminal over again.
-  wake(kContinued);
+  // group without a shell to continue it).
+  goOn(true);
   errno = savedErrno;
 }
 
 void onSignal(int sig) {
   int savedErrno = errno;
-  if (sig == SIGWINCH || sig == SIGCONT) {
-    wake(sig == SIGWINCH ? kResized : kContinued);
-    errno = savedErrno;
-    return;
+  if (sig == SIGWINCH) {
+    wake(kResized);
+  } else if (sig == SIGCONT) {
+    goOn(false);
+  } else {
+    putBack(true);
+    sys::endAsSignalled(sig);
   }
-  restore();
-  sys::endAsSignalled(sig);
   errno = savedErrno;
 }
 
@@ -84,15 +103,8 @@ std::vector<int> handledList() {
   std::vector<int> list(sys::endingSignals.begin(), sys::endingSignals.end());
   std::vector<int> fatal = sys::fatalSignals();
   list.insert(list.end(), fatal.begin(), fatal.end());
-  list.insert(list.end(), {SIGWINCH, SIGCONT, SIGTSTP});
+  list.insert(list.end(), {SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU});
   return list;
-}
-
-sigset_t handledSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : handledList()) sigaddset(&set, sig);
-  return set;
 }
 
 void closeWake() {
@@ -102,24 +114,31 @@ void closeWake() {
   }
 }
 
-}  // namespace
-
-std::string withoutPadding(std::string_view capability) {
-  std::string out;
-  for (size_t i = 0; i < capability.size(); ++i) {
-    if (capability.compare(i, 2, "$<") == 0) {
-      size_t end = capability.find('>', i);
-      if (end != std::string_view::npos) {
-        i = end;
-        continue;
-      }
-    }
-    out += capability[i];
-  }
-  return out;
+sys::Status copy(Bytes& to, std::string_view bytes) {
+  if (bytes.size() > kMaxBytes) return sys::Error("terminal restore sequence too long");
+  Blocked blocked;
+  std::memcpy(to.data, bytes.data(), bytes.size());
+  to.length = bytes.size();
+  return sys::Ok{};
 }
 
-sys::Status arm(int fd, const termios& mode) {
+}  // namespace
+
+sys::Error modeError(const char* what, int err) {
+  return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
+                    err);
+}
+
+Blocked::Blocked() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : handledList()) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+Blocked::~Blocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+sys::Status arm(int fd, const termios& mode, Continued continued) {
   if (state.armed) return sys::Error("the terminal is already taken over");
   if (pipe2(state.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     int err = errno;
@@ -127,11 +146,14 @@ sys::Status arm(int fd, const termios& mode) {
   }
   state.fd = fd;
   state.mode = mode;
-  state.length = 0;
+  state.restore.length = 0;
+  state.end.length = 0;
+  state.continued = continued;
   state.armed = true;
   restorePending = true;
   for (int sig : handledList()) {
-    if (!state.handlers.install(sig, sig == SIGTSTP ? onStop : onSignal, SA_RESTART)) {
+    bool stops = sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
+    if (!state.handlers.install(sig, stops ? onStop : onSignal, SA_RESTART)) {
       int err = errno;
       disarm();
       return sys::Error("sigaction: " + sys::errnoText(err), err);
@@ -140,21 +162,11 @@ sys::Status arm(int fd, const termios& mode) {
   return sys::Ok{};
 }
 
-sys::Status setRestoreBytes(std::string_view bytes) {
-  if (bytes.size() > kMaxBytes) return sys::Error("terminal restore sequence too long");
-  sigset_t block = handledSignals(), old;
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  std::memcpy(state.bytes, bytes.data(), bytes.size());
-  state.length = bytes.size();
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return sys::Ok{};
-}
+sys::Status setRestoreBytes(std::string_view bytes) { return copy(state.restore, bytes); }
 
-void restore() {
-  if (!restorePending.exchange(false)) return;
-  writeAll(state.fd, state.bytes, state.length);
-  tcsetattr(state.fd, TCSANOW, &state.mode);
-}
+sys::Status setEndBytes(std::string_view bytes) { return copy(state.end, bytes); }
+
+void restore() { putBack(true); }
 
 void disarm() {
   if (!state.armed) return;

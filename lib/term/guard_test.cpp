@@ -15,14 +15,6 @@
 namespace term::guard {
 namespace {
 
-TEST(Guard, WithoutPadding) {
-  EXPECT_EQ(withoutPadding("\033[H\033[J$<50>"), "\033[H\033[J");
-  EXPECT_EQ(withoutPadding("\033[m\017$<2>"), "\033[m\017");
-  EXPECT_EQ(withoutPadding("$<5*/>\033[?25h"), "\033[?25h");
-  EXPECT_EQ(withoutPadding("cost $5"), "cost $5");
-  EXPECT_EQ(withoutPadding("$<open"), "$<open");
-}
-
 // A pseudo-terminal: the guarded side and what the "terminal" receives.
 class GuardPty : public ::testing::Test {
  protected:

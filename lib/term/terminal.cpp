@@ -16,8 +16,10 @@
 
 #include "guard.h"
 #include "sys/errors.h"
+#include "sys/fs.h"
 #include "terminfo.h"
 #include "terminfo_lib.h"
+#include "text/charset.h"
 #include "text/quote.h"
 #include "tui/charset.h"
 #include "tui/colors.h"
@@ -25,8 +27,8 @@
 
 namespace term {
 
+using text::Charset;
 using tui::Cell;
-using tui::Charset;
 using tui::InputDecoder;
 using tui::Key;
 using tui::KeyEvent;
@@ -44,20 +46,6 @@ constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
 constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
 constexpr const char* kPasteOn = "\033[?2004h";
 constexpr const char* kPasteOff = "\033[?2004l";
-
-sys::Error modeError(const char* what, int err) {
-  return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
-                    err);
-}
-
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 // The keys of the description, by capability name.
 std::vector<KeySequence> descriptionKeys(const TermInfo& info) {
@@ -86,11 +74,11 @@ std::vector<KeySequence> descriptionKeys(const TermInfo& info) {
   };
   std::vector<KeySequence> keys;
   for (const auto& [name, key] : names) {
-    std::string bytes = guard::withoutPadding(info.string(name));
+    std::string bytes = withoutPadding(info.string(name));
     if (!bytes.empty()) keys.push_back({bytes, key});
   }
   for (int n = 1; n <= 63; ++n) {
-    std::string bytes = guard::withoutPadding(info.string("kf" + std::to_string(n)));
+    std::string bytes = withoutPadding(info.string("kf" + std::to_string(n)));
     if (!bytes.empty()) keys.push_back({bytes, {Key::function, static_cast<char32_t>(n)}});
   }
   return keys;
@@ -113,16 +101,15 @@ struct Terminal::Impl {
   int height = 0;
   InputDecoder decoder;
   std::deque<Event> waiting;
-  std::optional<std::int64_t> lastInput;
   bool clearNext = false;
   bool cursorShown = true;     // until the start hides it
   std::optional<Screen> sent;  // the grid last copied to the terminal
   std::string out;
   std::string readBuf;
 
-  std::string cap(const char* name) const { return guard::withoutPadding(info.string(name)); }
+  std::string cap(const char* name) const { return withoutPadding(info.string(name)); }
   std::string cup(int y, int x) const {
-    return guard::withoutPadding(terminfo_lib::expand(info.string("cup"), y, x));
+    return withoutPadding(terminfo_lib::expand(info.string("cup"), y, x));
   }
 
   sys::Status openTty();
@@ -157,11 +144,11 @@ sys::Status Terminal::Impl::checkStart() {
   if (info.string("cup").empty()) {
     return sys::Error("terminal type " + text::quote(term) + " cannot move the cursor");
   }
-  sys::Result<Charset> set = tui::charsetFromEnvironment();
+  sys::Result<Charset> set = text::charsetFromEnvironment();
   if (!set) return set.error();
   charset = *set;
-  if (tcgetattr(inFd, &saved) != 0) return modeError("read", errno);
-  if (tcsetattr(inFd, TCSANOW, &saved) != 0) return modeError("set", errno);
+  if (tcgetattr(inFd, &saved) != 0) return guard::modeError("read", errno);
+  if (tcsetattr(inFd, TCSANOW, &saved) != 0) return guard::modeError("set", errno);
   return sys::Ok{};
 }
 
@@ -172,7 +159,7 @@ sys::Status Terminal::Impl::setRaw() {
   cfmakeraw(&mode);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  if (tcsetattr(inFd, TCSANOW, &mode) != 0) return modeError("set", errno);
+  if (tcsetattr(inFd, TCSANOW, &mode) != 0) return guard::modeError("set", errno);
   return sys::Ok{};
 }
 
@@ -232,7 +219,7 @@ sys::Status Terminal::open(Options options) {
     t.release();
     return ready;
   }
-  writeAll(t.outFd, t.startBytes());
+  (void)sys::writeAll(t.outFd, t.startBytes());
   t.cursorShown = false;
   resize();
   return sys::Ok{};
@@ -242,7 +229,7 @@ int Terminal::inputFd() const { return impl_->inFd; }
 
 bool Terminal::eventsWaiting() const { return !impl_->waiting.empty(); }
 
-int Terminal::waitMs() const { return impl_->decoder.waitMs(); }
+int Terminal::waitMs(std::int64_t nowMs) const { return impl_->decoder.waitMs(nowMs); }
 
 std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
   Impl& t = *impl_;
@@ -254,11 +241,9 @@ std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
     ssize_t n = ::read(t.inFd, t.readBuf.data(), t.readBuf.size());
     if (n > 0) {
       t.decoder.feed(std::string_view(t.readBuf.data(), static_cast<size_t>(n)), nowMs, decoded);
-      t.lastInput = nowMs;
       explicit_bzero(t.readBuf.data(), static_cast<size_t>(n));  // typed text may be secret
-    } else if (t.decoder.waitMs() >= 0 && t.lastInput &&
-               nowMs - *t.lastInput >= t.decoder.waitMs()) {
-      t.decoder.flush(nowMs, decoded);
+    } else {
+      t.decoder.expire(nowMs, decoded);
     }
   }
   t.waiting.insert(t.waiting.end(), decoded.begin(), decoded.end());
@@ -291,7 +276,7 @@ ResizeEvent Terminal::resume() {
   Impl& t = *impl_;
   if (t.outFd < 0 || t.restored) return {t.width, t.height};
   if (t.setRaw()) {
-    writeAll(t.outFd, t.startBytes());
+    (void)sys::writeAll(t.outFd, t.startBytes());
     t.cursorShown = false;
     guard::rearm();
   }
@@ -383,7 +368,7 @@ void Terminal::draw(const Screen& screen) {
   }
   t.putCells(screen);
   t.placeCursor(screen);
-  writeAll(t.outFd, t.out);
+  (void)sys::writeAll(t.outFd, t.out);
   if (t.sent)
     *t.sent = screen;
   else

@@ -42,9 +42,9 @@ class Terminal {
   std::vector<Event> readEvents(std::int64_t nowMs, size_t limit);
   // True when events wait that readEvents() can return without reading.
   bool eventsWaiting() const;
-  // -1, or how long to wait for more input before readEvents() must be
-  // called anyway to finish an unfinished sequence.
-  int waitMs() const;
+  // -1, or how long from `nowMs` to wait for more input before readEvents()
+  // must be called anyway to finish an unfinished sequence.
+  int waitMs(std::int64_t nowMs) const;
 
   // Takes the window's current size; the next draw() clears the screen first.
   ResizeEvent resize();

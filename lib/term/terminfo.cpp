@@ -256,4 +256,19 @@ sys::Result<TermInfo> loadTermInfo(const std::string& name) {
   return unknown;
 }
 
+std::string withoutPadding(std::string_view capability) {
+  std::string out;
+  for (size_t i = 0; i < capability.size(); ++i) {
+    if (capability.compare(i, 2, "$<") == 0) {
+      size_t end = capability.find('>', i);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += capability[i];
+  }
+  return out;
+}
+
 }  // namespace term

@@ -33,6 +33,10 @@ sys::Result<TermInfo> parseTermInfo(std::string_view bytes);
 // type \"NAME\"".
 sys::Result<TermInfo> loadTermInfo(const std::string& name);
 
+// A capability as bytes to write directly, without its padding ("$<5>"
+// delays, which only a terminal library's output routine understands).
+std::string withoutPadding(std::string_view capability);
+
 // The built-in compiled description of `name`; empty when there is none.
 std::string_view builtinTermInfo(std::string_view name);
 

@@ -1,26 +1,11 @@
 #include "charset.h"
 
-#include <strings.h>
-
 #include <array>
-#include <cstdlib>
 
 #include "text/utf8.h"
 
 namespace tui {
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, const char* b) {
-  std::string copy(a);
-  return strcasecmp(copy.c_str(), b) == 0;
-}
-
-const char* firstSet(const char* lcAll, const char* lcCtype, const char* lang) {
-  for (const char* value : {lcAll, lcCtype, lang}) {
-    if (value && *value) return value;
-  }
-  return nullptr;
-}
 
 // Box-drawing code points (U+2500 block) that are straight lines; the rest
 // of the block are corners, tees and crosses.
@@ -46,26 +31,6 @@ bool isAscii(std::string_view s) {
 }
 
 }  // namespace
-
-sys::Result<Charset> charsetOf(const char* lcAll, const char* lcCtype, const char* lang) {
-  const char* chosen = firstSet(lcAll, lcCtype, lang);
-  if (!chosen) return Charset::utf8;
-  std::string_view value = chosen;
-  if (value == "C" || value == "POSIX") return Charset::ascii;
-  value = value.substr(0, value.find('@'));
-  size_t dot = value.find('.');
-  if (dot == std::string_view::npos) return Charset::utf8;
-  std::string_view name = value.substr(dot + 1);
-  if (equalsIgnoringCase(name, "utf-8") || equalsIgnoringCase(name, "utf8")) return Charset::utf8;
-  for (const char* ascii : {"us-ascii", "ascii", "iso646"}) {
-    if (equalsIgnoringCase(name, ascii)) return Charset::ascii;
-  }
-  return sys::Error("character set not supported");
-}
-
-sys::Result<Charset> charsetFromEnvironment() {
-  return charsetOf(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-}
 
 std::string asciiFallback(std::string_view cluster) {
   if (isAscii(cluster)) return std::string(cluster);

@@ -130,7 +130,7 @@ bool Form::handleFieldKey(TextField& field, const KeyEvent& key) {
 // nothing, so that pasted text can never press one.
 bool Form::handlePaste(const PasteEvent& paste) {
   if (focus_ >= fieldCount()) return false;
-  std::string text = pastedText(paste.text);
+  std::string text = text::typedText(paste.text);
   if (text.empty() || !fields_[focus_].insert(text)) return false;
   follow(focus_);
   return true;

@@ -62,23 +62,6 @@ KeyEvent withAlt(KeyEvent key) {
 
 bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
-std::string pastedText(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {  // the common case, byte by byte
-      if (!isControl(c)) out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    text::Decoded d = text::decode(bytes, i);
-    if (!isControl(d.cp)) text::appendUtf8(out, d.cp);
-    i += d.len;
-  }
-  return out;
-}
-
 const std::vector<KeySequence>& commonKeySequences() {
   static const std::vector<KeySequence> keys = {
       {"\033[A", {Key::up}},
@@ -127,6 +110,7 @@ InputDecoder::~InputDecoder() {
 
 void InputDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Event>& out) {
   now_ = nowMs;
+  lastMs_ = nowMs;
   buf_.append(bytes);
   size_t pos = 0;
   while (pos < buf_.size()) {
@@ -137,9 +121,13 @@ void InputDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<
   buf_.erase(0, pos);
 }
 
-int InputDecoder::waitMs() const {
-  if (pasting_) return kPasteDelayMs;
-  return buf_.empty() ? -1 : kEscapeDelayMs;
+int InputDecoder::waitMs(std::int64_t nowMs) const {
+  if (pasting_ || buf_.empty()) return -1;
+  return static_cast<int>(std::clamp<std::int64_t>(lastMs_ + kKeyDelayMs - nowMs, 0, kKeyDelayMs));
+}
+
+void InputDecoder::expire(std::int64_t nowMs, std::vector<Event>& out) {
+  if (waitMs(nowMs) == 0) flush(nowMs, out);
 }
 
 void InputDecoder::flush(std::int64_t nowMs, std::vector<Event>& out) {
@@ -155,9 +143,16 @@ void InputDecoder::flush(std::int64_t nowMs, std::vector<Event>& out) {
 }
 
 // Everything up to the end marker is pasted text; a part of the marker at
-// the end of the input waits for the rest.
+// the end of the input waits for the rest. Ctrl-C is the one key a paste
+// holds: it must be able to end a paste whose end marker never comes.
 size_t InputDecoder::takePaste(size_t pos, std::vector<Event>& out) {
   size_t end = buf_.find(kPasteEnd, pos);
+  size_t interrupt = buf_.find('\x03', pos);
+  if (interrupt < end) {
+    paste_.append(buf_, pos, interrupt - pos);
+    out.push_back(controlKey('\x03'));
+    return interrupt - pos + 1;
+  }
   if (end != std::string::npos) {
     paste_.append(buf_, pos, end - pos);
     endPaste(out);
@@ -177,9 +172,23 @@ size_t InputDecoder::takePaste(size_t pos, std::vector<Event>& out) {
 
 void InputDecoder::endPaste(std::vector<Event>& out) {
   pasting_ = false;
-  std::string text = pastedText(paste_);
+  std::string text = text::typedText(paste_);
   wipe(paste_);
   if (!text.empty()) out.push_back(PasteEvent{std::move(text)});
+}
+
+// The longest sequence of the tables that the input holds from `pos`, and
+// whether the input is the start of a longer one.
+InputDecoder::KeyMatch InputDecoder::matchKey(size_t pos) const {
+  KeyMatch match;
+  for (const KeySequence& k : keys_) {
+    if (startsWith(buf_, pos, k.bytes)) {
+      if (k.bytes.size() > match.length) match.key = &k.key, match.length = k.bytes.size();
+    } else if (beginsPart(buf_, pos, k.bytes)) {
+      match.longer = true;
+    }
+  }
+  return match;
 }
 
 // Decodes what starts at `pos`: returns the bytes used, or 0 when they may be
@@ -218,22 +227,12 @@ size_t InputDecoder::decodeEscape(size_t pos, bool final, std::vector<Event>& ou
     pasting_ = true;
     return kPasteStart.size();
   }
-  // The longest sequence of the tables that the input holds; wait while a
-  // longer one may still come.
-  size_t best = 0;
-  const KeySequence* match = nullptr;
-  bool longer = false;
-  for (const KeySequence& k : keys_) {
-    if (startsWith(buf_, pos, k.bytes)) {
-      if (k.bytes.size() > best) best = k.bytes.size(), match = &k;
-    } else if (beginsPart(buf_, pos, k.bytes)) {
-      longer = true;
-    }
-  }
-  if (!final && (longer || beginsPart(buf_, pos, kPasteStart))) return 0;
-  if (match) {
-    out.push_back(match->key);
-    return best;
+  // Wait while a longer sequence may still come.
+  KeyMatch match = matchKey(pos);
+  if (!final && (match.longer || beginsPart(buf_, pos, kPasteStart))) return 0;
+  if (match.key) {
+    out.push_back(*match.key);
+    return match.length;
   }
   char next = buf_[pos + 1];
   if (next == '[') return decodeCsi(pos, final, out);
@@ -246,10 +245,7 @@ size_t InputDecoder::decodeEscape(size_t pos, bool final, std::vector<Event>& ou
     out.push_back(KeyEvent{Key::other});  // ESC O and a key no table knows
     return 3;
   }
-  if (next == kEsc) {  // the second ESC starts something of its own
-    out.push_back(KeyEvent{Key::escape});
-    return 1;
-  }
+  if (next == kEsc) return decodeAltSequence(pos, final, out);
   auto c = static_cast<unsigned char>(next);
   if (c < 0x20 || c == 0x7F) {
     out.push_back(withAlt(controlKey(c)));
@@ -257,6 +253,20 @@ size_t InputDecoder::decodeEscape(size_t pos, bool final, std::vector<Event>& ou
   }
   size_t used = decodeText(pos + 1, final, true, out);
   return used == 0 ? 0 : used + 1;
+}
+
+// ESC and a whole key sequence is that key with Alt (rxvt-unicode sends
+// Alt+Left as ESC ESC [ D); otherwise the first ESC is Escape and the second
+// starts something of its own.
+size_t InputDecoder::decodeAltSequence(size_t pos, bool final, std::vector<Event>& out) {
+  KeyMatch match = matchKey(pos + 1);
+  if (!final && match.longer) return 0;
+  if (match.key) {
+    out.push_back(withAlt(*match.key));
+    return 1 + match.length;
+  }
+  out.push_back(KeyEvent{Key::escape});
+  return 1;
 }
 
 // ESC [ with parameter and intermediate bytes and a final byte: a mouse

@@ -27,11 +27,10 @@ const std::vector<KeySequence>& commonKeySequences();
 
 class InputDecoder {
  public:
-  // How long an unfinished escape sequence or character waits for the rest:
-  // long enough for a terminal's write, short enough that a lone Escape
-  // feels immediate. A paste whose end marker does not come waits longer.
-  static constexpr int kEscapeDelayMs = 25;
-  static constexpr int kPasteDelayMs = 1000;
+  // How long the bytes of one key may come apart, and so how long a lone
+  // Escape waits: a slow link may split a key's sequence. A paste has no
+  // limit: it lasts until its end marker.
+  static constexpr int kKeyDelayMs = 100;
 
   // `keys`: the description's sequences, which win over the common ones.
   explicit InputDecoder(std::vector<KeySequence> keys = {});
@@ -45,16 +44,29 @@ class InputDecoder {
   // What could still be the start of something longer waits for more input.
   void feed(std::string_view bytes, std::int64_t nowMs, std::vector<Event>& out);
 
-  // -1 when nothing waits, else how long to wait for more input before flush().
-  int waitMs() const;
+  // -1 when nothing waits for a time, else how long from `nowMs` to wait for
+  // more input before expire().
+  int waitMs(std::int64_t nowMs) const;
 
-  // No more input came in time: what waits is finished as it stands (a lone
-  // ESC is Escape, a pasted text without its end marker is pasted).
+  // No more input came: what waits is finished as it stands once
+  // kKeyDelayMs have passed since the last bytes (a lone ESC is Escape). An
+  // unfinished paste goes on waiting.
+  void expire(std::int64_t nowMs, std::vector<Event>& out);
+
+  // The input ended: everything is finished as it stands, a pasted text
+  // without its end marker included.
   void flush(std::int64_t nowMs, std::vector<Event>& out);
 
  private:
+  struct KeyMatch {
+    const KeyEvent* key = nullptr;
+    size_t length = 0;
+    bool longer = false;
+  };
+  KeyMatch matchKey(size_t pos) const;
   size_t decodeOne(size_t pos, bool final, std::vector<Event>& out);
   size_t decodeEscape(size_t pos, bool final, std::vector<Event>& out);
+  size_t decodeAltSequence(size_t pos, bool final, std::vector<Event>& out);
   size_t decodeCsi(size_t pos, bool final, std::vector<Event>& out);
   size_t decodeSgrMouse(size_t pos, bool final, std::vector<Event>& out);
   size_t decodeX10Mouse(size_t pos, bool final, std::vector<Event>& out);
@@ -68,12 +80,9 @@ class InputDecoder {
   bool pasting_ = false;
   std::string paste_;  // the pasted bytes so far
   std::int64_t now_ = 0;
+  std::int64_t lastMs_ = 0;  // when the last bytes came
   MouseButton lastPressed_ = MouseButton::none;
 };
-
-// The text of a paste: UTF-8 with each invalid byte as U+FFFD, control
-// characters (C0, DEL, C1) left out.
-std::string pastedText(std::string_view bytes);
 
 // True for C0 controls, DEL and C1 controls: never inserted into text.
 bool isControl(char32_t cp);

@@ -111,18 +111,101 @@ TEST(InputDecoder, TheDescriptionsKeysWin) {
             k(Key::end) + k(Key::backtab) + "k:17/1 " + k(Key::backspace));
 }
 
-TEST(InputDecoder, WaitsOnlyWhileSomethingIsUnfinished) {
+// Reads that come at the given times (in ms); each one is preceded by what
+// the terminal's loop does when it wakes up. At the end no more input comes.
+struct Read {
+  std::int64_t atMs;
+  std::string bytes;
+};
+std::string decodeTimed(const std::vector<Read>& reads) {
+  InputDecoder d;
+  std::vector<Event> out;
+  std::int64_t last = 0;
+  for (const Read& r : reads) {
+    d.expire(r.atMs, out);
+    d.feed(r.bytes, r.atMs, out);
+    last = r.atMs;
+  }
+  d.expire(last + 60000, out);
+  return show(out);
+}
+
+struct TimedCase {
+  const char* name;
+  std::vector<Read> reads;
+  std::string want;
+};
+template <size_t N>
+void expectDecoded(const TimedCase (&cases)[N]) {
+  for (const TimedCase& c : cases) {
+    EXPECT_EQ(decodeTimed(c.reads), c.want) << c.name;
+  }
+}
+
+TEST(InputDecoder, TheBytesOfOneKeyMayComeUpTo100msApart) {
+  const TimedCase cases[] = {
+      {"Left in one read", {{0, "\033[D"}}, k(Key::left)},
+      {"Left split at 30 ms", {{0, "\033"}, {30, "[D"}}, k(Key::left)},
+      {"Left split at 90 ms", {{0, "\033"}, {90, "[D"}}, k(Key::left)},
+      {"every byte 90 ms after the one before",
+       {{0, "\033"}, {90, "["}, {180, "1"}, {270, ";3"}, {360, "D"}},
+       alt(Key::left)},
+      {"a character split at 90 ms", {{0, "\xc3"}, {90, "\xa4"}}, "U+e4r: "},
+      {"alt with a letter split at 90 ms", {{0, "\033"}, {90, "b"}}, "R:b "},
+      {"a gap of 100 ms: Escape, then text",
+       {{0, "\033"}, {100, "[D"}},
+       k(Key::escape) + "r:[ r:D "},
+      {"a character cut by a gap of 100 ms", {{0, "\xc3"}, {100, "x"}}, "U+fffdr: r:x "},
+      {"urxvt's Alt+Left and Alt+Right",
+       {{0, "\033\033[D\033\033[C"}},
+       alt(Key::left) + alt(Key::right)},
+      {"urxvt's Alt+Right split at 30 and 90 ms",
+       {{0, "\033"}, {30, "\033["}, {120, "C"}},
+       alt(Key::right)},
+      {"Escape, then Alt with a letter", {{0, "\033\033b"}}, k(Key::escape) + "R:b "},
+      {"two lone escapes", {{0, "\033\033"}}, k(Key::escape) + k(Key::escape)},
+  };
+  expectDecoded(cases);
+}
+
+TEST(InputDecoder, ALoneEscapeActsAfter100ms) {
   InputDecoder d;
   std::vector<Event> out;
   d.feed("ab", 0, out);
-  EXPECT_EQ(d.waitMs(), -1);
-  d.feed("\033", 0, out);
-  EXPECT_EQ(d.waitMs(), InputDecoder::kEscapeDelayMs);
-  d.feed("[200~x", 0, out);
-  EXPECT_EQ(d.waitMs(), InputDecoder::kPasteDelayMs);
-  d.feed("\033[201~", 0, out);
-  EXPECT_EQ(d.waitMs(), -1);
-  EXPECT_EQ(show(out), "r:a r:b p:x ");
+  EXPECT_EQ(d.waitMs(0), -1);
+  d.feed("\033", 1000, out);
+  EXPECT_EQ(d.waitMs(1000), 100);
+  EXPECT_EQ(d.waitMs(1060), 40);
+  d.expire(1099, out);
+  EXPECT_EQ(show(out), "r:a r:b ");
+  EXPECT_EQ(d.waitMs(1150), 0);
+  d.expire(1100, out);
+  EXPECT_EQ(show(out), "r:a r:b " + k(Key::escape));
+  EXPECT_EQ(d.waitMs(1100), -1);
+}
+
+// A paste lasts until its end marker, however long that takes; its line
+// breaks and other control characters are never keys, Ctrl-C aside.
+TEST(InputDecoder, APasteLastsUntilItsEndMarker) {
+  const TimedCase cases[] = {
+      {"a paste that stalls for 1.5 s",
+       {{0, "\033[200~host-part1"}, {1500, "part2\rline2\rline3\rline4\r\r\033[201~"}, {1600, "x"}},
+       "p:host-part1part2line2line3line4 r:x "},
+      {"a stall inside the end marker",
+       {{0, "\033[200~ab\033[20"}, {5000, "1~"}, {5010, "\r"}},
+       "p:ab " + k(Key::enter)},
+      {"Ctrl-C inside a paste interrupts",
+       {{0, "\033[200~ab\x03"}, {10, "cd\033[201~"}},
+       "k:1/99 p:abcd "},
+      {"a start marker without an end swallows keys but Ctrl-C",
+       {{0, "\033[200~"}, {2000, "\t\r\033[C"}, {4000, "\x03"}},
+       "k:1/99 "},
+  };
+  expectDecoded(cases);
+  InputDecoder d;
+  std::vector<Event> out;
+  d.feed("\033[200~x", 0, out);
+  EXPECT_EQ(d.waitMs(0), -1);  // nothing to time: only the end marker ends it
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "prompt/escape_sequences.h"
 #include "prompt/line_terminal.h"
 #include "sys/wipe.h"
+#include "text/charset.h"
 #include "text/utf8.h"
-#include "tui/charset.h"
 
 namespace cmd {
 namespace {
@@ -63,7 +63,7 @@ void loadPrompts() {
     if (sys::Status opened = tty.open(); !opened) cannotStart(opened.error());
     // The answers are decoded as UTF-8, as the form decodes them; a terminal
     // of any other character set would have its letters turned into U+FFFD.
-    if (sys::Result<tui::Charset> set = tui::charsetFromEnvironment(); !set) {
+    if (sys::Result<text::Charset> set = text::charsetFromEnvironment(); !set) {
       tty.close();
       cannotStart(set.error());
     }
