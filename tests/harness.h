@@ -45,6 +45,7 @@ struct Run {
   // Skip on userIdsUnavailable() first.
   std::optional<unsigned> uid;
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+  std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS in bytes
   std::string program = PELLORIN_BINARY;
   int timeoutSeconds = 30;
 };
@@ -53,6 +54,7 @@ struct Outcome {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or 128 + signal number
+  long maxRssKiB = 0;  // the child's peak resident memory (run() only)
 };
 
 // The base environment: PATH, TZ=UTC, LANG=C.UTF-8, HOME=home (when not

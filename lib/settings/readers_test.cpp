@@ -388,6 +388,63 @@ TEST(Readers, YamlAliasGuardCountsOnlyWhatAliasesAdd) {
   EXPECT_EQ(readYaml(deep).error().text, "nesting too deep");
 }
 
+TEST(Readers, YamlAnchorsUsedSensiblyGiveTheirValues) {
+  std::string doc =
+      "defaults: &defaults\n  adapter: postgres\n  host: localhost\n  motd: &motd \"" +
+      std::string(20000, 'm') +
+      "\"\ndevelopment:\n  <<: *defaults\n  database: dev\ntest:\n  <<: *defaults\n"
+      "production:\n  <<: *defaults\n  banner: *motd\nnames: [&n one, *n, *n]\n*n : key\n";
+  sys::Result<Table> t = readYaml(doc);
+  ASSERT_TRUE(t.ok()) << t.error().text;
+  EXPECT_EQ(describe(findPath(*t, "test.<<.host")), "text:localhost");
+  EXPECT_EQ(describe(findPath(*t, "development.database")), "text:dev");
+  EXPECT_EQ(describe(findPath(*t, "production.banner")), "text:" + std::string(20000, 'm'));
+  EXPECT_EQ(describe(findPath(*t, "names")), "list3");
+  EXPECT_EQ(describe(findPath(*t, "one")), "text:key");
+}
+
+// Shapes of at most 1 MiB that took time quadratic in their size, in our code
+// or in libfyaml's; each is read, or refused before the slow part.
+TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
+  const size_t cap = kMaxFileSize;
+  const std::string emptyLines = "more than 100 empty lines in a row in a scalar";
+  const std::string tag = "a tag with a % escape longer than 256 bytes";
+  struct {
+    const char* name;
+    Format format;
+    std::string text;
+    std::string outcome;  // "accepted", or the refusal
+  } cases[] = {
+      {"a tag ending in a bad % escape", Format::yaml, cat("a: !", repeat("!", cap - 5), "%"), tag},
+      {"a valid tag of many % escapes", Format::yaml,
+       cat("a: !", repeat("x%41", (cap - 8) / 4), " b\n"), tag},
+      {"short tags with % escapes, many times", Format::yaml,
+       repeat("- !x%41%42 b\n", cap / 13), "accepted"},
+      {"a long run of line breaks in a scalar", Format::yaml, cat("a: x", repeat("\n", cap - 6), " y"),
+       emptyLines},
+      {"a block literal followed by empty lines", Format::yaml,
+       cat("a: |\n  x\n", repeat("\n", cap - 10)), emptyLines},
+      {"blank lines in a double-quoted scalar", Format::yaml,
+       cat("a: \"x", repeat(" \n", (cap - 8) / 2), " y\""), emptyLines},
+      {"100 empty lines in a scalar, many times", Format::yaml,
+       repeat(cat("- x", repeat("\n", 101), "  y\n"), cap / 106), "accepted"},
+      {"empty lines between keys", Format::yaml, cat("a: 1", repeat("\n", cap - 10), "b: 2\n"),
+       "accepted"},
+      {"a long alias used many times as a key", Format::yaml,
+       cat("a: &k ", repeat("x", 200000), "\n", repeat("*k : 1\n", (cap - 200008) / 7)),
+       "document too large once aliases are expanded"},
+      {"a long section header and many keys", Format::ini,
+       cat("[", repeat("a", 100000), "]\n", repeat("k=\n", (cap - 100003) / 3)), "accepted"},
+      {"a 199-part dotted section and short keys", Format::ini,
+       cat("[", repeat("a.", 198), "a]\n", repeat("k=\n", (cap - 400) / 3)), "accepted"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_LE(c.text.size(), cap) << c.name;
+    sys::Result<Table> t = parseConfig(c.format, c.text);
+    EXPECT_EQ(t.ok() ? std::string("accepted") : t.error().text, c.outcome) << c.name;
+  }
+}
+
 // libfyaml takes time quadratic in the length of a directive line: a file of
 // one 1 MiB "%..." line took the better part of an hour. Other long lines are
 // read as before.
