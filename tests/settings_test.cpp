@@ -103,7 +103,7 @@ std::vector<std::pair<std::string, std::string>> aliasBombs() {
       {"a big scalar as a key, many times",
        "a: &k " + std::string(500000, 'x') + "\n" + repeat("*k : 1\n", 50000)},
       {"anchors nested in anchors",
-       repeat("- &n [", 150) + std::string(500000, 'x') + repeat("]", 150) + "\n"},
+       "a: " + repeat("&n [", 150) + std::string(500000, 'x') + repeat("]", 150) + "\n"},
   };
 }
 

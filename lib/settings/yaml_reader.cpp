@@ -18,10 +18,13 @@ namespace settings {
 namespace {
 
 // Aliases copy what their anchor holds, so a small document can unfold into a
-// huge tree. The budget bounds the nodes that these copies add, counting the
-// copy kept of each anchored mapping or sequence; a document without anchors
-// never meets it.
-constexpr long kAliasBudget = 100'000;
+// huge tree. The budget bounds what these copies weigh: the bytes of their
+// scalars and keys, and kNodeCost for each node (about what a node of our tree
+// takes). Every alias is charged, as a value or as a key, and so is the copy
+// kept of each anchored node; a document without anchors never meets it. The
+// budget keeps the peak of a run under 64 MiB for any file up to the cap.
+constexpr long kNodeCost = 128;
+constexpr long kAliasBudget = long{16} << 20;
 
 bool oneOf(std::string_view s, std::initializer_list<std::string_view> words) {
   return std::find(words.begin(), words.end(), s) != words.end();
@@ -100,10 +103,10 @@ std::string singleQuoted(std::string_view raw) {
   return out;
 }
 
-// A finished node and what it weighs: its count of nodes and its height.
+// A finished node, what it weighs (see kNodeCost) and its height.
 struct Node {
   Value value;
-  long nodes = 1;
+  long weight = kNodeCost;
   int height = 1;
   std::optional<std::string> scalar;  // the text of a scalar, for use as a key
 };
@@ -199,6 +202,7 @@ class Builder {
     }
     std::string_view tag = tokenText(e->scalar.tag);
     Node n;
+    n.weight += static_cast<long>(text.size());
     if (tag.empty()) {
       bool plain = fy_token_scalar_style(token) == FYSS_PLAIN;
       n.value = plain ? plainScalar(text) : Value(std::string(text));
@@ -218,20 +222,24 @@ class Builder {
       return fail("alias *" + std::string(name) + " has no anchor before it");
     }
     const Node& anchored = it->second;
-    if (wantsKey()) return place(Node(anchored));
-    if (!spend(anchored.nodes)) return false;
+    if (!spend(anchored.weight)) return false;
+    if (wantsKey()) {
+      Node key;  // only its text is used
+      key.scalar = anchored.scalar;
+      return place(std::move(key));
+    }
     if (!roomFor(anchored.height)) return fail("nesting too deep");
     return place(Node(anchored));
   }
 
-  bool spend(long nodes) {
-    budget_ -= nodes;
+  bool spend(long weight) {
+    budget_ -= weight;
     return budget_ >= 0 || fail("document too large once aliases are expanded");
   }
 
   bool remember(std::string_view anchor, const Node& n) {
     if (anchor.empty()) return true;
-    if (n.nodes > 1 && !spend(n.nodes)) return false;
+    if (!spend(n.weight)) return false;
     anchors_.insert_or_assign(std::string(anchor), n);
     return true;
   }
@@ -248,9 +256,10 @@ class Builder {
       f.key = foldKey(*n.scalar);
       return true;
     }
-    f.node.nodes += n.nodes;
+    f.node.weight += n.weight;
     f.node.height = std::max(f.node.height, n.height + 1);
     if (Table* t = f.node.value.table()) {
+      f.node.weight += static_cast<long>(f.key->size());
       (*t)[*f.key] = std::move(n.value);
       f.key.reset();
     } else {
