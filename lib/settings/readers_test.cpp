@@ -407,7 +407,7 @@ TEST(Readers, YamlAnchorsUsedSensiblyGiveTheirValues) {
 // or in libfyaml's; each is read, or refused before the slow part.
 TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
   const size_t cap = kMaxFileSize;
-  const std::string emptyLines = "more than 100 empty lines in a row in a scalar";
+  const std::string emptyLines = "more than 100 line breaks in a row in a scalar";
   const std::string tag = "a tag with a % escape longer than 256 bytes";
   struct {
     const char* name;
@@ -418,16 +418,16 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
       {"a tag ending in a bad % escape", Format::yaml, cat("a: !", repeat("!", cap - 5), "%"), tag},
       {"a valid tag of many % escapes", Format::yaml,
        cat("a: !", repeat("x%41", (cap - 8) / 4), " b\n"), tag},
-      {"short tags with % escapes, many times", Format::yaml,
-       repeat("- !x%41%42 b\n", cap / 13), "accepted"},
+      {"the longest tags with % escapes, many times", Format::yaml,
+       cat("a:\n", repeat(cat("- !", repeat("%41", 85), " b\n"), cap / 262)), "accepted"},
       {"a long run of line breaks in a scalar", Format::yaml, cat("a: x", repeat("\n", cap - 6), " y"),
        emptyLines},
       {"a block literal followed by empty lines", Format::yaml,
        cat("a: |\n  x\n", repeat("\n", cap - 10)), emptyLines},
       {"blank lines in a double-quoted scalar", Format::yaml,
        cat("a: \"x", repeat(" \n", (cap - 8) / 2), " y\""), emptyLines},
-      {"100 empty lines in a scalar, many times", Format::yaml,
-       repeat(cat("- x", repeat("\n", 101), "  y\n"), cap / 106), "accepted"},
+      {"100 line breaks in a scalar, many times", Format::yaml,
+       cat("a:\n", repeat(cat("- x", repeat("\n", 100), "  y\n"), cap / 108)), "accepted"},
       {"empty lines between keys", Format::yaml, cat("a: 1", repeat("\n", cap - 10), "b: 2\n"),
        "accepted"},
       {"a long alias used many times as a key", Format::yaml,

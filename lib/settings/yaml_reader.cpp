@@ -118,6 +118,23 @@ struct Frame {
   std::optional<std::string> key;  // a mapping's key awaiting its value
 };
 
+// The longest run of line breaks with nothing but blanks between them.
+size_t longestBreakRun(std::string_view s) {
+  size_t longest = 0, run = 0;
+  for (char c : s) {
+    if (c == '\n') {
+      longest = std::max(longest, ++run);
+    } else if (c != ' ' && c != '\t' && c != '\r') {
+      run = 0;
+    }
+  }
+  return longest;
+}
+
+// libfyaml takes time quadratic in a run of line breaks inside a scalar to
+// give its text (fy_token_get_text, and its token iterator alike).
+constexpr size_t maxBreakRun = 100;
+
 class Builder {
  public:
   explicit Builder(std::string_view source) : source_(source) {}
@@ -187,6 +204,13 @@ class Builder {
     std::string decoded;
     std::string_view text;
     if (fy_token_scalar_style(token) != FYSS_SINGLE_QUOTED) {
+      const fy_mark* start = fy_token_start_mark(token);
+      const fy_mark* end = fy_token_end_mark(token);
+      if (start && end && start->input_pos <= end->input_pos &&
+          longestBreakRun(source_.substr(start->input_pos, end->input_pos - start->input_pos)) >
+              maxBreakRun) {
+        return fail("more than 100 line breaks in a row in a scalar");
+      }
       text = tokenText(token);
     } else {
       const fy_mark* start = fy_token_start_mark(token);
@@ -311,8 +335,28 @@ size_t longestBlankRun(std::string_view s) {
   return longest;
 }
 
+// The longest tag that holds a "%" escape: libfyaml scans such a tag in time
+// quadratic in its length, valid or not. A tag begins with "!" where a token
+// may begin, and ends at white space or a flow indicator.
+size_t longestEscapedTag(std::string_view s) {
+  auto ends = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' ||
+                                  c == '[' || c == ']' || c == '{' || c == '}'; };
+  size_t longest = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool begins = s[i] == '!' && (i == 0 || ends(s[i - 1]) || s[i - 1] == ':');
+    if (!begins) continue;
+    size_t end = i;
+    bool escaped = false;
+    while (end < s.size() && !ends(s[end])) escaped |= s[end++] == '%';
+    if (escaped) longest = std::max(longest, end - i);
+    i = end;
+  }
+  return longest;
+}
+
 constexpr size_t maxDirectiveBytes = 4096;
 constexpr size_t maxBlankRun = 4096;
+constexpr size_t maxEscapedTag = 256;
 
 }  // namespace
 
@@ -324,6 +368,9 @@ sys::Result<Table> readYaml(std::string_view content) {
     return sys::Error{"directives longer than 4096 bytes"};
   }
   if (longestBlankRun(content) > maxBlankRun) return sys::Error{"more than 4096 blanks in a row"};
+  if (longestEscapedTag(content) > maxEscapedTag) {
+    return sys::Error{"a tag with a % escape longer than 256 bytes"};
+  }
   // Errors are collected, never printed.
   fy_diag_cfg diagCfg;
   fy_diag_cfg_default(&diagCfg);
