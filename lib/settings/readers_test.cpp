@@ -408,7 +408,7 @@ TEST(Readers, YamlAnchorsUsedSensiblyGiveTheirValues) {
 TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
   const size_t cap = kMaxFileSize;
   const std::string emptyLines = "more than 100 line breaks in a row in a scalar";
-  const std::string tag = "a tag with a % escape longer than 256 bytes";
+  const std::string tag = "a tag with a % escape longer than 128 bytes";
   struct {
     const char* name;
     Format format;
@@ -419,7 +419,13 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
       {"a valid tag of many % escapes", Format::yaml,
        cat("a: !", repeat("x%41", (cap - 8) / 4), " b\n"), tag},
       {"the longest tags with % escapes, many times", Format::yaml,
-       cat("a:\n", repeat(cat("- !", repeat("%41", 85), " b\n"), cap / 262)), "accepted"},
+       cat("a:\n", repeat(cat("- !", repeat("%41", 42), " b\n"), cap / 133)), "accepted"},
+      {"4096 blanks after tags, many times", Format::yaml,
+       cat("a:\n", repeat(cat("- !t", repeat(" ", 4096), "x\n"), cap / 4103)),
+       "more than 64 blanks after a tag or an anchor"},
+      {"64 blanks after tags and anchors, many times", Format::yaml,
+       cat("a:\n", repeat(cat("- !t", repeat(" ", 64), "x\n- &a", repeat("\t", 64), "x\n"), cap / 142)),
+       "accepted"},
       {"a long run of line breaks in a scalar", Format::yaml, cat("a: x", repeat("\n", cap - 6), " y"),
        emptyLines},
       {"a block literal followed by empty lines", Format::yaml,
@@ -465,7 +471,9 @@ TEST(Readers, YamlDirectivesAreBoundedBeforeTheLibrary) {
   const std::string blanks = "more than 4096 blanks in a row";
   EXPECT_EQ(refusal(cat("a: !t", std::string(80000, ' '), "x\n")), blanks);
   EXPECT_EQ(refusal(cat("a: &t", std::string(4000, ' '), std::string(97, '\t'), "x\n")), blanks);
-  EXPECT_EQ(refusal(cat("a: !t", std::string(4096, ' '), "x\n")), "accepted");
+  EXPECT_EQ(refusal(cat("a: !t", std::string(4096, ' '), "x\n")),
+            "more than 64 blanks after a tag or an anchor");
+  EXPECT_EQ(refusal(cat("a: !t", std::string(64, ' '), "x\n")), "accepted");
   EXPECT_EQ(refusal("%TAG !e! tag:example.com,2000:\n---\na: 1\n"), "accepted");
 }
 

@@ -325,7 +325,7 @@ size_t directiveBytes(std::string_view s) {
 }
 
 // The longest run of spaces and tabs: libfyaml takes time quadratic in a
-// run of blanks after a tag or an anchor too.
+// run of blanks after a tag or an anchor (see scanTags for the tighter bound).
 size_t longestBlankRun(std::string_view s) {
   size_t longest = 0, run = 0;
   for (char c : s) {
@@ -335,28 +335,41 @@ size_t longestBlankRun(std::string_view s) {
   return longest;
 }
 
-// The longest tag that holds a "%" escape: libfyaml scans such a tag in time
-// quadratic in its length, valid or not. A tag begins with "!" where a token
-// may begin, and ends at white space or a flow indicator.
-size_t longestEscapedTag(std::string_view s) {
-  auto ends = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' ||
-                                  c == '[' || c == ']' || c == '{' || c == '}'; };
-  size_t longest = 0;
+// What libfyaml scans in time quadratic in its length, after a tag ("!...")
+// or an anchor ("&..."): a tag holding a "%" escape, valid or not, and the
+// blanks on the line after either. Such a word begins where a token may begin
+// and ends at white space or a flow indicator.
+struct TagScan {
+  size_t escapedTag = 0;   // the longest tag with a "%" in it
+  size_t blanksAfter = 0;  // the most spaces and tabs after a tag or an anchor
+};
+
+TagScan scanTags(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  auto ends = [&](char c) {
+    return blank(c) || c == '\r' || c == '\n' || c == ',' || c == '[' || c == ']' || c == '{' ||
+           c == '}';
+  };
+  TagScan scan;
   for (size_t i = 0; i < s.size(); ++i) {
-    bool begins = s[i] == '!' && (i == 0 || ends(s[i - 1]) || s[i - 1] == ':');
+    bool begins = (s[i] == '!' || s[i] == '&') && (i == 0 || ends(s[i - 1]) || s[i - 1] == ':');
     if (!begins) continue;
     size_t end = i;
     bool escaped = false;
     while (end < s.size() && !ends(s[end])) escaped |= s[end++] == '%';
-    if (escaped) longest = std::max(longest, end - i);
-    i = end;
+    if (escaped && s[i] == '!') scan.escapedTag = std::max(scan.escapedTag, end - i);
+    size_t blanks = 0;
+    while (end + blanks < s.size() && blank(s[end + blanks])) ++blanks;
+    scan.blanksAfter = std::max(scan.blanksAfter, blanks);
+    i = end + blanks - 1;
   }
-  return longest;
+  return scan;
 }
 
 constexpr size_t maxDirectiveBytes = 4096;
 constexpr size_t maxBlankRun = 4096;
-constexpr size_t maxEscapedTag = 256;
+constexpr size_t maxEscapedTag = 128;
+constexpr size_t maxBlanksAfterTag = 64;
 
 }  // namespace
 
@@ -368,8 +381,12 @@ sys::Result<Table> readYaml(std::string_view content) {
     return sys::Error{"directives longer than 4096 bytes"};
   }
   if (longestBlankRun(content) > maxBlankRun) return sys::Error{"more than 4096 blanks in a row"};
-  if (longestEscapedTag(content) > maxEscapedTag) {
-    return sys::Error{"a tag with a % escape longer than 256 bytes"};
+  TagScan tags = scanTags(content);
+  if (tags.escapedTag > maxEscapedTag) {
+    return sys::Error{"a tag with a % escape longer than 128 bytes"};
+  }
+  if (tags.blanksAfter > maxBlanksAfterTag) {
+    return sys::Error{"more than 64 blanks after a tag or an anchor"};
   }
   // Errors are collected, never printed.
   fy_diag_cfg diagCfg;
