@@ -26,6 +26,10 @@ namespace {
 constexpr long kNodeCost = 128;
 constexpr long kAliasBudget = long{16} << 20;
 
+// Later documents are only checked, but a stream of a million empty ones
+// would still take a second.
+constexpr int kMaxDocuments = 1000;
+
 bool oneOf(std::string_view s, std::initializer_list<std::string_view> words) {
   return std::find(words.begin(), words.end(), s) != words.end();
 }
@@ -142,7 +146,9 @@ class Builder {
   // Takes one event; false when the document is refused (see error()).
   bool take(fy_event* e) {
     switch (e->type) {
-      case FYET_DOCUMENT_START: ++documents_; return true;
+      case FYET_DOCUMENT_START:
+        // libfyaml takes some microseconds for each document, even an empty one.
+        return ++documents_ <= kMaxDocuments || fail("more than 1000 documents");
       case FYET_MAPPING_START:
       case FYET_SEQUENCE_START: return later() || open(e);
       case FYET_MAPPING_END:
@@ -366,6 +372,43 @@ TagScan scanTags(std::string_view s) {
   return scan;
 }
 
+// The deepest nesting of flow collections ("[", "{"). libfyaml holds every
+// token of a flow collection until it closes (it may turn out to be a key),
+// some hundred bytes for each level still open, so a file of opening brackets
+// would take hundreds of MiB before the builder met its depth bound. Brackets
+// in comments and quoted scalars are passed over; one counts where a token may
+// begin, so that "x[" in a plain scalar does not.
+size_t flowDepth(std::string_view s) {
+  size_t depth = 0, deepest = 0;
+  bool tokenStart = true;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      tokenStart = true;
+    } else if (c == '#' && tokenStart) {
+      while (i + 1 < s.size() && s[i + 1] != '\n') ++i;
+    } else if ((c == '\'' || c == '"') && tokenStart) {
+      for (++i; i < s.size(); ++i) {
+        if (c == '"' && s[i] == '\\') {
+          ++i;
+        } else if (s[i] == c) {
+          if (c == '"' || i + 1 >= s.size() || s[i + 1] != '\'') break;
+          ++i;  // a doubled single quote
+        }
+      }
+      tokenStart = false;
+    } else if ((c == '[' || c == '{') && tokenStart) {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      depth -= depth > 0;
+      tokenStart = false;
+    } else {
+      tokenStart = c == ',' || c == ':' || c == '-' || c == '?';
+    }
+  }
+  return deepest;
+}
+
 constexpr size_t maxDirectiveBytes = 4096;
 constexpr size_t maxBlankRun = 4096;
 constexpr size_t maxEscapedTag = 128;
@@ -381,6 +424,7 @@ sys::Result<Table> readYaml(std::string_view content) {
     return sys::Error{"directives longer than 4096 bytes"};
   }
   if (longestBlankRun(content) > maxBlankRun) return sys::Error{"more than 4096 blanks in a row"};
+  if (flowDepth(content) > static_cast<size_t>(kMaxDepth)) return sys::Error{"nesting too deep"};
   TagScan tags = scanTags(content);
   if (tags.escapedTag > maxEscapedTag) {
     return sys::Error{"a tag with a % escape longer than 128 bytes"};
