@@ -354,7 +354,8 @@ TEST(Settings, NamedConfigFileThatCannotBeUsedEndsTheRun) {
 // of address space, so an unbounded expansion aborts rather than swaps.
 TEST(Settings, YamlAliasBombsAreRefusedWithinTheirMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-  constexpr bool sanitized = true;  // the sanitizer's shadow memory needs terabytes of address space
+  constexpr bool sanitized =
+      true;  // the sanitizer's shadow memory needs terabytes of address space
 #elif defined(__has_feature)
   constexpr bool sanitized = __has_feature(address_sanitizer);
 #else
