@@ -401,6 +401,12 @@ TEST(Readers, YamlAnchorsUsedSensiblyGiveTheirValues) {
   EXPECT_EQ(describe(findPath(*t, "production.banner")), "text:" + std::string(20000, 'm'));
   EXPECT_EQ(describe(findPath(*t, "names")), "list3");
   EXPECT_EQ(describe(findPath(*t, "one")), "text:key");
+  // Anchors alone copy no more than the file holds: a file of them is read.
+  std::string anchors;
+  for (int i = 0; anchors.size() < kMaxFileSize - 20; ++i) {
+    anchors += cat("k", std::to_string(i), ": &a", std::to_string(i), " v\n");
+  }
+  EXPECT_TRUE(readYaml(anchors).ok());
 }
 
 // Shapes of at most 1 MiB that took time quadratic in their size, in our code

@@ -21,8 +21,10 @@ namespace {
 // huge tree. The budget bounds what these copies weigh: the bytes of their
 // scalars and keys, and kNodeCost for each node (about what a node of our tree
 // takes). Every alias is charged, as a value or as a key, and so is the copy
-// kept of each anchored node; a document without anchors never meets it. The
-// budget keeps the peak of a run under 64 MiB for any file up to the cap.
+// kept of each anchored mapping or sequence (that of a scalar is no larger than
+// its text in the file); a document without aliases or anchored collections
+// never meets it. The budget keeps the peak of a run under 64 MiB for any file
+// up to the cap.
 constexpr long kNodeCost = 128;
 constexpr long kAliasBudget = long{16} << 20;
 
@@ -269,7 +271,7 @@ class Builder {
 
   bool remember(std::string_view anchor, const Node& n) {
     if (anchor.empty()) return true;
-    if (!spend(n.weight)) return false;
+    if (n.height > 1 && !spend(n.weight)) return false;
     anchors_.insert_or_assign(std::string(anchor), n);
     return true;
   }
