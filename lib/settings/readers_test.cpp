@@ -409,6 +409,36 @@ TEST(Readers, YamlAnchorsUsedSensiblyGiveTheirValues) {
   EXPECT_TRUE(readYaml(anchors).ok());
 }
 
+// A plain scalar with more line breaks in a row than libfyaml can give the
+// text of in linear time is folded by the reader: the same value as libfyaml
+// gives for the same scalar with fewer breaks, the run made longer.
+TEST(Readers, YamlPlainScalarsWithLongRunsOfBreaksFoldAsLibfyamlDoes) {
+  struct {
+    const char* head;
+    const char* unit;  // one line break, with what stands around it
+    const char* tail;
+  } cases[] = {
+      {"a: x", "\n", " y\n"},      {"\xc3\xa9: x  \t", "\n  ", "y z\n"},
+      {"a: x", "\r\n", "  y\r\n"}, {"a: x", " \t\n", "\ty\n"},
+      {"a: {b: x", "\n", " y}\n"}, {"a:\n- x", "\n", "  y\n- z\n"},
+  };
+  auto value = [](const std::string& doc) {
+    sys::Result<Table> t = readYaml(doc);
+    if (!t.ok()) return t.error().text;
+    const Value* v = findPath(*t, "a");
+    if (const List* l = v ? std::get_if<List>(&v->data) : nullptr) v = &l->front();
+    if (const Table* m = v ? v->table() : nullptr) v = findPath(*m, "b");
+    return v ? describe(v) : describe(findPath(*t, "\xc3\xa9"));
+  };
+  for (const auto& c : cases) {
+    std::string shortRun = value(cat(c.head, repeat(c.unit, 100), c.tail));
+    std::string longRun = value(cat(c.head, repeat(c.unit, 150), c.tail));
+    size_t run = shortRun.find(std::string(99, '\n'));
+    ASSERT_NE(run, std::string::npos) << c.head << ": " << shortRun;
+    EXPECT_EQ(longRun, shortRun.insert(run, 50, '\n')) << c.head;
+  }
+}
+
 // Shapes of at most 1 MiB that took time quadratic in their size, in our code
 // or in libfyaml's; each is read, or refused before the slow part.
 TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
@@ -433,8 +463,8 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
        cat("a:\n",
            repeat(cat("- !t", repeat(" ", 64), "x\n- &a", repeat("\t", 64), "x\n"), cap / 142)),
        "accepted"},
-      {"a long run of line breaks in a scalar", Format::yaml,
-       cat("a: x", repeat("\n", cap - 6), " y"), emptyLines},
+      {"a long run of line breaks in a plain scalar", Format::yaml,
+       cat("a: x", repeat("\n", cap - 6), " y"), "accepted"},
       {"a block literal followed by empty lines", Format::yaml,
        cat("a: |\n  x\n", repeat("\n", cap - 10)), emptyLines},
       {"blank lines in a double-quoted scalar", Format::yaml,

@@ -81,15 +81,16 @@ std::string_view tokenText(fy_token* token) {
   return text ? std::string_view(text, len) : std::string_view();
 }
 
-// The value of a single-quoted scalar from its source text between the quotes:
-// a doubled quote is one quote, and a line break with the white space around
-// it folds to a space, or to n-1 newlines for n breaks. libfyaml 0.7 decodes
-// adjacent escapes wrongly: 'x''''y' gives "x'''" for "x''y".
-std::string singleQuoted(std::string_view raw) {
+// The value of a single-quoted or plain scalar from its source text (between
+// the quotes): a line break with the white space around it folds to a space,
+// or to n-1 newlines for n breaks, and in quotes a doubled quote is one quote.
+// libfyaml 0.7 decodes adjacent escapes wrongly: 'x''''y' gives "x'''" for
+// "x''y"; and it takes time quadratic in a run of breaks to give a text.
+std::string folded(std::string_view raw, bool quoted) {
   std::string out;
   for (size_t i = 0; i < raw.size();) {
     char c = raw[i];
-    if (c == '\'') {
+    if (c == '\'' && quoted) {
       out += '\'';
       i += 2;  // the parser accepted the text, so a quote here is doubled
     } else if (c == '\n' || c == '\r') {
@@ -138,7 +139,8 @@ size_t longestBreakRun(std::string_view s) {
 }
 
 // libfyaml takes time quadratic in a run of line breaks inside a scalar to
-// give its text (fy_token_get_text, and its token iterator alike).
+// give its text (fy_token_get_text, and its token iterator alike): past this,
+// a plain scalar is folded here and another one refused.
 constexpr size_t maxBreakRun = 100;
 
 class Builder {
@@ -209,28 +211,30 @@ class Builder {
 
   bool scalar(fy_event* e) {
     fy_token* token = e->scalar.value;
+    const fy_mark* start = fy_token_start_mark(token);
+    const fy_mark* end = fy_token_end_mark(token);
+    bool marked =
+        start && end && start->input_pos <= end->input_pos && end->input_pos <= source_.size();
+    std::string_view raw;  // the source text of the scalar, when its marks are sound
+    if (marked) raw = source_.substr(start->input_pos, end->input_pos - start->input_pos);
+    fy_scalar_style style = fy_token_scalar_style(token);
     std::string decoded;
     std::string_view text;
-    if (fy_token_scalar_style(token) != FYSS_SINGLE_QUOTED) {
-      const fy_mark* start = fy_token_start_mark(token);
-      const fy_mark* end = fy_token_end_mark(token);
-      if (start && end && start->input_pos <= end->input_pos &&
-          longestBreakRun(source_.substr(start->input_pos, end->input_pos - start->input_pos)) >
-              maxBreakRun) {
-        return fail("more than 100 line breaks in a row in a scalar");
-      }
-      text = tokenText(token);
-    } else {
-      const fy_mark* start = fy_token_start_mark(token);
-      const fy_mark* end = fy_token_end_mark(token);
+    if (style == FYSS_SINGLE_QUOTED) {
       // The marks span the text between the quotes.
-      if (!start || !end || start->input_pos == 0 || start->input_pos > end->input_pos ||
-          end->input_pos >= source_.size() || source_[start->input_pos - 1] != '\'' ||
-          source_[end->input_pos] != '\'') {
+      if (!marked || start->input_pos == 0 || end->input_pos >= source_.size() ||
+          source_[start->input_pos - 1] != '\'' || source_[end->input_pos] != '\'') {
         return fail("a single-quoted scalar out of place");
       }
-      decoded = singleQuoted(source_.substr(start->input_pos, end->input_pos - start->input_pos));
+      decoded = folded(raw, true);
       text = decoded;
+    } else if (marked && longestBreakRun(raw) > maxBreakRun) {
+      // Past the bound only a plain scalar is read: it folds as a quoted one.
+      if (style != FYSS_PLAIN) return fail("more than 100 line breaks in a row in a scalar");
+      decoded = folded(raw, false);
+      text = decoded;
+    } else {
+      text = tokenText(token);
     }
     std::string_view tag = tokenText(e->scalar.tag);
     Node n;
