@@ -53,8 +53,9 @@ struct Run {
 struct Outcome {
   std::string out;
   std::string err;
-  int status = -1;     // exit status, or 128 + signal number
-  long maxRssKiB = 0;  // the child's peak resident memory (run() only)
+  int status = -1;  // exit status, or 128 + signal number
+  long maxRssKiB =
+      0;  // the child's peak resident memory, at least the test's own at the fork (run() only)
 };
 
 // The base environment: PATH, TZ=UTC, LANG=C.UTF-8, HOME=home (when not

@@ -353,9 +353,10 @@ TEST(Settings, NamedConfigFileThatCannotBeUsedEndsTheRun) {
 // message; found by the search, it is passed over. The child may take 256 MiB
 // of address space, so an unbounded expansion aborts rather than swaps.
 TEST(Settings, YamlAliasBombsAreRefusedWithinTheirMemory) {
+  // The sanitizer's shadow memory needs terabytes of address space, and its
+  // peak says nothing of the shipped build's: only the outcome is checked.
 #if defined(__SANITIZE_ADDRESS__)
-  constexpr bool sanitized =
-      true;  // the sanitizer's shadow memory needs terabytes of address space
+  constexpr bool sanitized = true;
 #elif defined(__has_feature)
   constexpr bool sanitized = __has_feature(address_sanitizer);
 #else
