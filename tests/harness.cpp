@@ -78,6 +78,7 @@ Spawn spawnFor(const Run& how, const std::string& home) {
   spawn.newSession = true;  // no controlling terminal, as under CI
   spawn.cwd = how.cwd;
   if (how.fileSizeLimit) spawn.limits[RLIMIT_FSIZE] = *how.fileSizeLimit;
+  if (how.addressSpaceLimit) spawn.limits[RLIMIT_AS] = *how.addressSpaceLimit;
   spawn.unprivileged = how.unprivileged;
   spawn.uid = how.uid;
   spawn.timeoutMs = how.timeoutSeconds * 1000;

@@ -45,7 +45,8 @@ struct Run {
   // setresuid; otherwise in a user namespace that maps the test's user to it.
   // Skip on userIdsUnavailable() first.
   std::optional<unsigned> uid;
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+  std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE in bytes
+  std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS in bytes
   std::string program = PELLORIN_BINARY;
   int timeoutSeconds = 30;
 };

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,18 +168,24 @@ void drain(int& fd, std::string& into) {
   }
 }
 
-// Reaps `pid`, killing it once `deadline` has passed.
-int reap(pid_t pid, Clock::time_point deadline) {
+// Reaps `pid`, killing it once `deadline` has passed; *maxRssKiB gets the
+// child's peak resident memory.
+int reap(pid_t pid, Clock::time_point deadline, long* maxRssKiB) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
     int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return exitStatus(status);
+    rusage usage{};
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) {
+      *maxRssKiB = usage.ru_maxrss;
+      return exitStatus(status);
+    }
     if (done < 0 && errno != EINTR) return -1;
     if (Clock::now() >= deadline) {
       kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
       }
+      *maxRssKiB = usage.ru_maxrss;
       return exitStatus(status);
     }
     std::this_thread::sleep_for(pause);
@@ -278,7 +285,7 @@ Outcome finish(Child& child, const Spawn& how) {
   closeFd(child.in);
   closeFd(child.out);
   closeFd(child.err);
-  result.status = reap(child.pid, deadline);
+  result.status = reap(child.pid, deadline, &result.maxRssKiB);
   child.pid = -1;
   return result;
 }

@@ -62,6 +62,9 @@ struct Outcome {
   std::string out;  // captured standard output
   std::string err;  // captured standard error
   int status = -1;  // exit status, or 128 + signal number
+  // The child's peak resident memory; a forked child starts with the test's
+  // own, so this can overstate but never understate.
+  long maxRssKiB = 0;
 };
 
 // A started child and the test's ends of its pipes (-1 where there is none).
