@@ -295,7 +295,9 @@ std::optional<size_t> TextField::wordEndAfter(size_t pos) const {
 
 void TextField::followCursor(int cells) {
   if (followed_ == Followed{edits_, cursor_, view_, cells}) return;  // nothing moved since
-  if (cells > 0 && shownWidth() <= cells) {
+  // The text fits only if the cursor after it does too: a cursor at the end
+  // of a text as wide as the cells would stand right of the last one.
+  if (cells > 0 && shownWidth() <= cells && shownWidth(0, cursor_) < cells) {
     view_ = 0;
   } else if (cursor_ < view_) {
     view_ = cursor_;

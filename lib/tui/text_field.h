@@ -60,7 +60,7 @@ class TextField {
   bool moveEnd();
 
   // Lets the view start follow the cursor for a field of `cells` columns: 0
-  // when the whole text fits, otherwise far enough right that the cursor
+  // when the whole text and the cursor after it fit, otherwise far enough right that the cursor
   // stands within the cells. With no cells it only keeps the view start from
   // lying after the cursor.
   void followCursor(int cells);
