@@ -9,26 +9,60 @@ Screen::Screen(int width, int height)
       height_(std::max(0, height)),
       cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
 
-void Screen::fill(std::string_view cluster, int fg, int bg) {
-  for (Cell& cell : cells_) {
-    cell.text.assign(cluster);
-    cell.fg = fg;
-    cell.bg = bg;
+// Adds a text to the store and returns where it starts. Copying a string into
+// every cell would cost more than the rest of a draw; the cells of a run or
+// of a fill share one copy.
+std::uint32_t Screen::keep(std::string_view text) {
+  if (texts_.size() + text.size() > compactAt_) {
+    std::string shown;
+    for (Cell& cell : cells_) {
+      std::string_view old(texts_.data() + cell.from, cell.size);
+      cell.from = static_cast<std::uint32_t>(shown.size());
+      shown += old;
+    }
+    texts_ = std::move(shown);
+    compactAt_ = std::max<size_t>(4096, 2 * (texts_.size() + text.size()));
   }
+  auto from = static_cast<std::uint32_t>(texts_.size());
+  texts_ += text;
+  return from;
+}
+
+void Screen::fill(std::string_view cluster, int fg, int bg) {
+  texts_.assign(cluster);
+  compactAt_ = std::max<size_t>(4096, 2 * texts_.size());
+  std::fill(cells_.begin(), cells_.end(),
+            Cell{0, static_cast<std::uint32_t>(cluster.size()), fg, bg});
+}
+
+std::string_view Screen::text(int x, int y) const {
+  const Cell& cell = at(x, y);
+  return {texts_.data() + cell.from, cell.size};
+}
+
+bool Screen::sameCell(const Screen& other, int x, int y) const {
+  const Cell& a = at(x, y);
+  const Cell& b = other.at(x, y);
+  return a.fg == b.fg && a.bg == b.bg && text(x, y) == other.text(x, y);
 }
 
 bool Screen::put(int x, int y, std::string_view cluster, int columns, int fg, int bg) {
   int span = std::max(1, columns);
   if (!contains(x, y) || x + span > width_) return false;
+  std::uint32_t from = keep(cluster);
   Cell* cell = &cells_[index(x, y)];
-  cell[0].text.assign(cluster);
-  for (int i = 1; i < span; ++i) cell[i].text.clear();
-  for (int i = 0; i < span; ++i) cell[i].fg = fg, cell[i].bg = bg;
+  cell[0] = {from, static_cast<std::uint32_t>(cluster.size()), fg, bg};
+  for (int i = 1; i < span; ++i) cell[i] = {from, 0, fg, bg};
   return true;
 }
 
 void Screen::putRun(int x, int y, int cells, std::string_view cluster, int fg, int bg) {
-  for (int i = 0; i < cells; ++i) put(x + i, y, cluster, 1, fg, bg);
+  if (y < 0 || y >= height_) return;
+  int first = std::max(0, x), end = std::min(width_, x + cells);
+  if (first >= end) return;
+  std::uint32_t from = keep(cluster);
+  auto size = static_cast<std::uint32_t>(cluster.size());
+  for (int i = first; i < end; ++i) cells_[index(i, y)] = {from, size, fg, bg};
 }
 
 void Screen::showCursor(int x, int y) {

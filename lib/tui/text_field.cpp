@@ -33,16 +33,16 @@ int TextField::shownWidth(size_t from, size_t to) const {
   return static_cast<int>(text::codePointCount(part)) * maskWidth();
 }
 
-// True when the text between two positions takes at most `columns` columns;
+// True when the text between two boundaries takes at most `columns` columns;
 // stops reading once it is wider, so that a long text costs no more than the
 // part that fits.
 bool TextField::fitsIn(size_t from, size_t to, int columns) const {
   int used = 0;
   for (size_t i = from; i < to;) {
-    text::Decoded d = text::decode(text_, i);
-    used += mask_.empty() ? (d.valid ? text::codePointWidth(d.cp) : 1) : maskWidth();
+    text::ClusterSpan cluster = text::clusterAfter(text_, i);
+    used += mask_.empty() ? cluster.width : shownWidth(i, cluster.to);
     if (used > columns) return false;
-    i += d.len;
+    i = cluster.to;
   }
   return true;
 }
