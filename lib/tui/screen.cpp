@@ -11,20 +11,23 @@ Screen::Screen(int width, int height)
 
 // Adds a text to the store and returns where it starts. Copying a string into
 // every cell would cost more than the rest of a draw; the cells of a run or
-// of a fill share one copy.
+// of a fill share one copy. `text` may lie in the store itself.
 std::uint32_t Screen::keep(std::string_view text) {
-  if (texts_.size() + text.size() > compactAt_) {
-    std::string shown;
-    for (Cell& cell : cells_) {
-      std::string_view old(texts_.data() + cell.from, cell.size);
-      cell.from = static_cast<std::uint32_t>(shown.size());
-      shown += old;
-    }
-    texts_ = std::move(shown);
-    compactAt_ = std::max<size_t>(4096, 2 * (texts_.size() + text.size()));
+  if (texts_.size() + text.size() <= compactAt_) {
+    auto from = static_cast<std::uint32_t>(texts_.size());
+    texts_ += text;
+    return from;
   }
-  auto from = static_cast<std::uint32_t>(texts_.size());
-  texts_ += text;
+  std::string shown;  // what the cells show, and then `text`
+  for (Cell& cell : cells_) {
+    std::string_view old(texts_.data() + cell.from, cell.size);
+    cell.from = static_cast<std::uint32_t>(shown.size());
+    shown += old;
+  }
+  auto from = static_cast<std::uint32_t>(shown.size());
+  shown += text;
+  texts_ = std::move(shown);
+  compactAt_ = std::max<size_t>(4096, 2 * texts_.size());
   return from;
 }
 
