@@ -95,9 +95,9 @@ void keyAndRedraw(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(screen.cursorX());
-  state.counters["per_key"] = benchmark::Counter(
-      2.0 * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_key"] =
+      benchmark::Counter(2.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(keyAndRedraw)
     ->ArgNames({"length", "where", "pair"})

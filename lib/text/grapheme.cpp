@@ -35,7 +35,8 @@ int columns(const Point& p) { return p.prop ? p.prop->charwidth : 1; }
 // answer without the tables to stay within its time.
 bool asciiCluster(std::string_view s, size_t at, size_t other) {
   auto c = static_cast<unsigned char>(s[at]);
-  return c >= 0x20 && c < 0x7F && (other >= s.size() || static_cast<unsigned char>(s[other]) < 0x80);
+  return c >= 0x20 && c < 0x7F &&
+         (other >= s.size() || static_cast<unsigned char>(s[other]) < 0x80);
 }
 
 }  // namespace

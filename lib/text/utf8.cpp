@@ -8,7 +8,10 @@ namespace text {
 Decoded decode(std::string_view s, size_t pos) {
   auto c = static_cast<unsigned char>(s[pos]);
   if (c < 0x80) return {c, 1, true};
-  size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
   const Decoded invalid{0xFFFD, 1, false};
   if (len == 0) return invalid;
   unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
