@@ -145,12 +145,20 @@ bool TextField::moveHome() { return setCursor(0); }
 
 bool TextField::moveEnd() { return setCursor(text_.size()); }
 
+// Goes back from `pos` over clusters whose first byte is (or is not) white space.
+size_t TextField::backOver(size_t pos, bool space) const {
+  while (pos > 0) {
+    size_t before = text::prevCluster(text_, pos);
+    if (isSpace(text_[before]) != space) break;
+    pos = before;
+  }
+  return pos;
+}
+
 std::optional<size_t> TextField::wordStartBefore(size_t pos) const {
-  size_t p = pos;
-  while (p > 0 && isSpace(text_[text::prevCluster(text_, p)])) p = text::prevCluster(text_, p);
+  size_t p = backOver(pos, true);
   if (p == 0) return std::nullopt;  // only white space before pos
-  while (p > 0 && !isSpace(text_[text::prevCluster(text_, p)])) p = text::prevCluster(text_, p);
-  return p;
+  return backOver(p, false);
 }
 
 std::optional<size_t> TextField::wordEndAfter(size_t pos) const {

@@ -72,6 +72,7 @@ class TextField {
   bool setCursor(size_t pos);
   void erase(size_t from, size_t to);  // keeps the view start on a boundary
   size_t boundaryAtOrAfter(size_t pos) const;
+  size_t backOver(size_t pos, bool space) const;
   std::optional<size_t> wordStartBefore(size_t pos) const;
   std::optional<size_t> wordEndAfter(size_t pos) const;
   size_t startShowingCursor(int cells) const;
