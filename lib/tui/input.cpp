@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "sys/wipe.h"
 #include "text/utf8.h"
-#include "wipe.h"
 
 namespace tui {
 namespace {
@@ -121,8 +121,8 @@ InputDecoder::InputDecoder(std::vector<KeySequence> keys) : keys_(std::move(keys
 }
 
 InputDecoder::~InputDecoder() {
-  wipe(buf_);
-  wipe(paste_);
+  sys::wipe(buf_);
+  sys::wipe(paste_);
 }
 
 void InputDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Event>& out) {
@@ -178,7 +178,7 @@ size_t InputDecoder::takePaste(size_t pos, std::vector<Event>& out) {
 void InputDecoder::endPaste(std::vector<Event>& out) {
   pasting_ = false;
   std::string text = pastedText(paste_);
-  wipe(paste_);
+  sys::wipe(paste_);
   if (!text.empty()) out.push_back(PasteEvent{std::move(text)});
 }
 
