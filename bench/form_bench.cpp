@@ -1,6 +1,7 @@
 // Cost of the form model per key: typing into a field (with and without a
-// draw after each key), keys at the end of a long text, and typing in the
-// middle of one. Figures per character should not grow with the text.
+// draw after each key), one key and its redraw anywhere in a long text, and
+// editing near the start of one. Figures per character should not grow with
+// the text.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -54,32 +55,53 @@ BENCHMARK(BM_TypeAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_TypeOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeWideAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// One key and a draw at the end of a 100,000-character text.
-void keyAtEnd(benchmark::State& state, tui::KeyEvent key) {
+// One key and the redraw after it, at the start, in the middle and at the end
+// of texts of 1,000 to 100,000 characters: each round is a pair of keys that
+// leaves the field as it was, and the figure is the time per key and redraw.
+// The bound is 10 us at any position in 100,000 characters, growing at most
+// linearly with the length.
+enum Pair { edit, step, word, jump };
+enum Where { start, middle, end };
+
+void keyAndRedraw(benchmark::State& state) {
+  const auto length = static_cast<size_t>(state.range(0));
+  const auto where = static_cast<Where>(state.range(1));
+  const auto pair = static_cast<Pair>(state.range(2));
   tui::Form form = hostForm();
-  form.setText(0, longText(100000));
+  form.setText(0, longText(length));
   tui::Screen screen(80, 24);
+  const tui::Event home = tui::KeyEvent{tui::Key::home, 0, false};
+  const tui::Event right = tui::KeyEvent{tui::Key::right, 0, false};
+  if (where != end) form.handle(home);
+  if (where == middle) {
+    for (size_t i = 0; i < length / 2; ++i) form.handle(right);
+  }
   form.draw(screen);
-  const tui::Event there = key;
-  const tui::Event back = tui::KeyEvent{tui::Key::end, 0, false};
-  for (auto _ : state) {
-    form.handle(there);
-    form.draw(screen);
-    form.handle(back);  // start from the end again
+  // Word moves go from a word's start to the one before and back.
+  const tui::Event keys[][2] = {
+      {kLetter, tui::KeyEvent{tui::Key::backspace, 0, false}},
+      {tui::KeyEvent{tui::Key::left, 0, false}, right},
+      {tui::KeyEvent{tui::Key::rune, U'b', true}, tui::KeyEvent{tui::Key::rune, U'f', true}},
+      {home, tui::KeyEvent{tui::Key::end, 0, false}},
+  };
+  if (pair == word || (pair == step && where == start)) {
+    form.handle(keys[word][1]);  // so that there is a word, or a character, before the cursor
     form.draw(screen);
   }
+  for (auto _ : state) {
+    for (const tui::Event& key : keys[pair]) {
+      form.handle(key);
+      form.draw(screen);
+    }
+  }
+  benchmark::DoNotOptimize(screen.cursorX());
+  state.counters["per_key"] =
+      benchmark::Counter(2.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-
-void BM_LeftAtEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::left, 0, false}); }
-void BM_RightAtEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::right, 0, false}); }
-void BM_HomeFromEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::home, 0, false}); }
-void BM_EndAtEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::end, 0, false}); }
-void BM_WordLeftAtEnd(benchmark::State& s) { keyAtEnd(s, {tui::Key::rune, U'b', true}); }
-BENCHMARK(BM_LeftAtEnd);
-BENCHMARK(BM_RightAtEnd);
-BENCHMARK(BM_HomeFromEnd);
-BENCHMARK(BM_EndAtEnd);
-BENCHMARK(BM_WordLeftAtEnd);
+BENCHMARK(keyAndRedraw)
+    ->ArgNames({"length", "where", "pair"})
+    ->ArgsProduct({{1000, 10000, 100000}, {start, middle, end}, {edit, step, word, jump}});
 
 // A draw onto the screen of the last draw, with nothing changed, and a whole
 // draw onto a new screen, with a long text in view.

@@ -21,6 +21,7 @@
 #include "terminfo_lib.h"
 #include "text/charset.h"
 #include "text/quote.h"
+#include "text/utf8.h"
 #include "tui/charset.h"
 #include "tui/colors.h"
 #include "tui/input.h"
@@ -303,9 +304,8 @@ namespace {
 // width tables agree on; after anything else the cursor is placed anew.
 bool simpleCluster(std::string_view s) {
   if (s.size() == 1) return true;
-  auto lead = static_cast<unsigned char>(s[0]);
-  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return length == s.size() && lead < 0xF0;
+  text::Decoded d = text::decode(s, 0);
+  return d.valid && d.len == s.size() && d.cp < 0x10000;
 }
 
 }  // namespace

@@ -10,14 +10,6 @@ namespace text {
 
 namespace {
 
-bool isPrintableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
-
-// Printable ASCII next to ASCII always has a boundary between them: the quick
-// answer for most text, with no table lookups.
-bool asciiPair(std::string_view s, size_t first) {
-  return first + 1 >= s.size() || static_cast<unsigned char>(s[first + 1]) < 0x80;
-}
-
 int boundClass(char32_t cp) {
   return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
 }
@@ -34,28 +26,29 @@ Point pointAt(std::string_view s, size_t pos) {
   return {d, d.valid ? utf8proc_get_property(static_cast<utf8proc_int32_t>(d.cp)) : nullptr};
 }
 
-// Two code points of the class Other (letters, ideographs, most symbols)
-// always have a cluster boundary between them: no pair rule joins them, and
-// every rule that looks further back (regional indicators, emoji joined by
-// ZWJ, conjuncts linked by a virama, prepended marks) needs one of the two to
-// be of another class. Most text outside ASCII is made of such pairs.
-bool plain(const Point& p) { return p.prop && p.prop->boundclass == UTF8PROC_BOUNDCLASS_OTHER; }
-
 // As codePointWidth, and 1 for an invalid byte, as displayWidth counts it.
 int columns(const Point& p) { return p.prop ? p.prop->charwidth : 1; }
+
+// A printable ASCII byte with an ASCII byte (or nothing) on the far side is a
+// cluster of its own, one column wide: no rule joins ASCII to a neighbour but
+// CR LF. Most text is such bytes, and a cursor walking a long text needs this
+// answer without the tables to stay within its time.
+bool asciiCluster(std::string_view s, size_t at, size_t other) {
+  auto c = static_cast<unsigned char>(s[at]);
+  return c >= 0x20 && c < 0x7F &&
+         (other >= s.size() || static_cast<unsigned char>(s[other]) < 0x80);
+}
 
 }  // namespace
 
 ClusterSpan clusterAfter(std::string_view s, size_t pos) {
   if (pos >= s.size()) return {s.size(), s.size(), 0};
-  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) && asciiPair(s, pos))
-    return {pos, pos + 1, 1};
+  if (asciiCluster(s, pos, pos + 1)) return {pos, pos + 1, 1};
   Point first = pointAt(s, pos);
   size_t end = pos + first.d.len;
   int width = columns(first);
   if (!first.d.valid || end >= s.size()) return {pos, end, width};
   Point p = pointAt(s, end);
-  if (plain(first) && plain(p)) return {pos, end, width};
   utf8proc_int32_t state = 0;
   utf8proc_int32_t prev = static_cast<utf8proc_int32_t>(first.d.cp);
   while (p.d.valid) {
@@ -134,16 +127,8 @@ size_t startFrom(std::string_view s, size_t anchor, size_t pos) {
 ClusterSpan clusterBefore(std::string_view s, size_t pos) {
   if (pos == 0) return {0, 0, 0};
   pos = std::min(pos, s.size());
-  if (isPrintableAscii(static_cast<unsigned char>(s[pos - 1])) &&
-      (pos == 1 || static_cast<unsigned char>(s[pos - 2]) < 0x80)) {
-    return {pos - 1, pos, 1};
-  }
+  if (asciiCluster(s, pos - 1, pos == 1 ? s.size() : pos - 2)) return {pos - 1, pos, 1};
   size_t last = prevCodePoint(s, pos);
-  Point p = pointAt(s, last);
-  if (last + p.d.len == pos) {  // else an invalid byte whose lead starts a longer sequence
-    if (last == 0 || (plain(p) && plain(pointAt(s, prevCodePoint(s, last)))))
-      return {last, pos, columns(p)};
-  }
   size_t from = startFrom(s, anchorAtOrBefore(s, last), last);
   return {from, pos, displayWidth(s.substr(from, pos - from))};
 }
@@ -152,11 +137,6 @@ size_t prevCluster(std::string_view s, size_t pos) { return clusterBefore(s, pos
 
 size_t clusterStart(std::string_view s, size_t pos) {
   if (pos >= s.size()) return s.size();
-  if (isPrintableAscii(static_cast<unsigned char>(s[pos])) &&
-      (pos == 0 || static_cast<unsigned char>(s[pos - 1]) < 0x80)) {
-    return pos;
-  }
-  if (pos == 0 || (plain(pointAt(s, pos)) && plain(pointAt(s, prevCodePoint(s, pos))))) return pos;
   return startFrom(s, anchorAtOrBefore(s, pos), pos);
 }
 
@@ -168,46 +148,11 @@ int codePointWidth(char32_t cp) {
 int displayWidth(std::string_view s) {
   int width = 0;
   for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {  // ASCII: printable characters take one column, controls none
-      width += isPrintableAscii(c);
-      ++i;
-      continue;
-    }
     Decoded d = decode(s, i);
     width += d.valid ? codePointWidth(d.cp) : 1;
     i += d.len;
   }
   return width;
-}
-
-bool isPrintable(char32_t cp) {
-  if (cp == U' ') return true;
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
-    case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-    case UTF8PROC_CATEGORY_PC:
-    case UTF8PROC_CATEGORY_PD:
-    case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE:
-    case UTF8PROC_CATEGORY_PI:
-    case UTF8PROC_CATEGORY_PF:
-    case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM:
-    case UTF8PROC_CATEGORY_SC:
-    case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO: return true;
-    default: return false;
-  }
 }
 
 }  // namespace text

@@ -42,8 +42,4 @@ int codePointWidth(char32_t cp);
 // invalid byte counting 1.
 int displayWidth(std::string_view s);
 
-// True when Unicode calls `cp` printable: a letter, mark, number, punctuation
-// or symbol (categories L, M, N, P, S), or the ASCII space.
-bool isPrintable(char32_t cp);
-
 }  // namespace text

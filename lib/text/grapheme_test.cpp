@@ -158,15 +158,4 @@ TEST(Grapheme, WidthsFollowEastAsianWidth) {
   }
 }
 
-TEST(Grapheme, PrintableByCategory) {
-  EXPECT_TRUE(text::isPrintable(U' '));
-  EXPECT_TRUE(text::isPrintable(U'a'));
-  EXPECT_TRUE(text::isPrintable(0x30C4));   // katakana
-  EXPECT_TRUE(text::isPrintable(0x0301));   // combining mark
-  EXPECT_FALSE(text::isPrintable(0x00A0));  // no-break space: a separator
-  EXPECT_FALSE(text::isPrintable(0x200B));  // zero width space: a format character
-  EXPECT_FALSE(text::isPrintable(0x7F));
-  EXPECT_FALSE(text::isPrintable(0xE000));  // private use
-}
-
 }  // namespace

@@ -15,7 +15,10 @@ TEST(Quote, EscapesLikeMessagesNeed) {
       {std::string("\x01\x1b", 2), "\"\\x01\\x1b\""},
       {"\x7f", "\"\\x7f\""},
       {"caf\xC3\xA9 \xE3\x83\x84", "\"caf\xC3\xA9 \xE3\x83\x84\""},
-      {"\xE2\x80\x8B", "\"\\u200b\""},          // zero width space
+      {"\xE2\x80\x8B", "\"\\u200b\""},          // zero width space: a format character
+      {"\xC2\xA0", "\"\\u00a0\""},              // no-break space: a separator
+      {"\xEE\x80\x80", "\"\\ue000\""},          // private use
+      {"e\xCC\x81 ", "\"e\xCC\x81 \""},         // a combining mark and the space are printable
       {"\xF3\xA0\x80\x81", "\"\\U000e0001\""},  // language tag
       {"a\xFF", "\"a\\xff\""},
   };

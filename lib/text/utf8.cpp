@@ -2,29 +2,28 @@
 
 namespace text {
 
+// Each byte after the lead is a continuation byte (0x80 to 0xBF); the range
+// of the second is narrower after E0, ED, F0 and F4, which rules out overlong
+// forms, surrogates and values above U+10FFFF as soon as that byte is read.
 Decoded decode(std::string_view s, size_t pos) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[pos + i]); };
-  const Decoded invalid{0xFFFD, 1, false};
-  unsigned char c = b(0);
+  auto c = static_cast<unsigned char>(s[pos]);
   if (c < 0x80) return {c, 1, true};
-  size_t len;
-  char32_t cp;
-  char32_t min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return invalid;
-  }
-  if (pos + len > s.size()) return invalid;
+  size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+  const Decoded invalid{0xFFFD, 1, false};
+  if (len == 0) return invalid;
+  unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+  char32_t cp = c & (0x7F >> len);
   for (size_t i = 1; i < len; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return invalid;
-    cp = (cp << 6) | (b(i) & 0x3F);
+    if (pos + i >= s.size()) return {0xFFFD, 1, false, true};
+    auto b = static_cast<unsigned char>(s[pos + i]);
+    if (b < low || b > high) return invalid;
+    cp = (cp << 6) | (b & 0x3F);
+    low = 0x80, high = 0xBF;
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return invalid;
   return {cp, len, true};
 }
 

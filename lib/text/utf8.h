@@ -9,13 +9,16 @@
 namespace text {
 
 struct Decoded {
-  char32_t cp;  // the code point, or U+FFFD for an invalid byte
-  size_t len;   // bytes consumed: 1 to 4 (1 for an invalid byte)
-  bool valid;   // false when s[pos] does not start a well-formed sequence
+  char32_t cp;       // the code point, or U+FFFD for an invalid byte
+  size_t len;        // bytes consumed: 1 to 4 (1 for an invalid byte)
+  bool valid;        // false when s[pos] does not start a well-formed sequence
+  bool cut = false;  // invalid only because `s` ends before the sequence does
 };
 
 // Decodes the character at byte `pos` of `s` (pos < s.size()). Overlong forms,
-// surrogates and values above U+10FFFF are invalid.
+// surrogates and values above U+10FFFF are invalid. A well-formed start that
+// the end of `s` cuts short is invalid too, and marked `cut`: a reader of a
+// stream may wait for the rest.
 Decoded decode(std::string_view s, size_t pos);
 
 // Appends the UTF-8 form of `cp` to `out`.

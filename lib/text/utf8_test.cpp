@@ -10,6 +10,7 @@ TEST(Utf8, DecodesWellFormedAndRejectsMalformed) {
     char32_t cp;
     size_t len;
     bool valid;
+    bool cut = false;
   } cases[] = {
       {"A", U'A', 1, true},
       {"\xC3\xA9", 0xE9, 2, true},
@@ -21,14 +22,38 @@ TEST(Utf8, DecodesWellFormedAndRejectsMalformed) {
       {"\xE0\x80\xAF", 0xFFFD, 1, false},      // overlong
       {"\xED\xA0\x80", 0xFFFD, 1, false},      // surrogate
       {"\xF4\x90\x80\x80", 0xFFFD, 1, false},  // above U+10FFFF
-      {"\xE2\x82", 0xFFFD, 1, false},          // truncated
       {"\xFF", 0xFFFD, 1, false},
+      {"\xC1\xBF", 0xFFFD, 1, false},          // overlong two-byte form
+      {"\xF0\x8F\xBF\xBF", 0xFFFD, 1, false},  // overlong four-byte form
+      {"\xE2\x28\xA1", 0xFFFD, 1, false},      // a continuation byte missing
+      // a well-formed start that the text ends inside: cut short
+      {"\xE2\x82", 0xFFFD, 1, false, true},
+      {"\xC3", 0xFFFD, 1, false, true},
+      {"\xF0\x9F\x98", 0xFFFD, 1, false, true},
+      {"\xF4\x8F", 0xFFFD, 1, false, true},
+      // a start that no more bytes can make well-formed: not cut short
+      {"\xE0\x80", 0xFFFD, 1, false},  // overlong from its second byte
+      {"\xED\xA0", 0xFFFD, 1, false},  // a surrogate
+      {"\xF4\x90", 0xFFFD, 1, false},  // above U+10FFFF
+      {"\xF5", 0xFFFD, 1, false},
   };
   for (const Case& c : cases) {
     text::Decoded d = text::decode(c.in, 0);
-    EXPECT_EQ(d.cp, c.cp) << c.in;
-    EXPECT_EQ(d.len, c.len) << c.in;
-    EXPECT_EQ(d.valid, c.valid) << c.in;
+    EXPECT_EQ(d.cp, c.cp) << testing::PrintToString(c.in);
+    EXPECT_EQ(d.len, c.len) << testing::PrintToString(c.in);
+    EXPECT_EQ(d.valid, c.valid) << testing::PrintToString(c.in);
+    EXPECT_EQ(d.cut, c.cut) << testing::PrintToString(c.in);
+  }
+  // Every code point decodes to itself from its UTF-8 form, and every one of
+  // its proper starts is cut short.
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string s;
+    text::appendUtf8(s, cp);
+    text::Decoded d = text::decode(s, 0);
+    ASSERT_TRUE(d.valid && d.cp == cp && d.len == s.size()) << static_cast<unsigned>(cp);
+    for (size_t n = 1; n < s.size(); ++n)
+      ASSERT_TRUE(text::decode(s.substr(0, n), 0).cut) << static_cast<unsigned>(cp);
   }
 }
 

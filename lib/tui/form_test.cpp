@@ -507,14 +507,29 @@ TEST_F(FormTest, LongTextScrollsWithTheCursor) {
   EXPECT_EQ(s.cursorX(), 22);
 }
 
-TEST_F(FormTest, TextThatFitsExactlyIsShownWhole) {
+// Text as wide as the field is shown whole while the cursor stands inside the
+// cells; with the cursor at its end the view moves on by one character, so
+// that the cursor stands on the field's last cell and never in the margin.
+TEST_F(FormTest, TextAsWideAsTheFieldKeepsTheCursorInIt) {
   Screen s(80, 24);
-  pressDrawn(s, {repeat("x", 63).c_str()});
+  pressDrawn(s, {repeat("x", 62).c_str()});
+  EXPECT_EQ(form.viewStart(0), 0u);
+  EXPECT_EQ(s.cursorX(), 77);
+  pressDrawn(s, {"x"});
+  EXPECT_EQ(form.viewStart(0), 1u);
+  EXPECT_EQ(cells(s, 2, 15, 78), repeat("x", 62) + " ");
+  EXPECT_EQ(s.cursorX(), 77);
+  pressDrawn(s, {Key::left});
   EXPECT_EQ(form.viewStart(0), 0u);
   EXPECT_EQ(cells(s, 2, 15, 78), repeat("x", 63));
-  EXPECT_EQ(s.cursorX(), 78);  // just right of the cells
-  pressDrawn(s, {"y"});
+  EXPECT_EQ(s.cursorX(), 77);
+  pressDrawn(s, {Key::end, "y"});
   EXPECT_EQ(form.viewStart(0), 2u);
+  EXPECT_EQ(s.cursorX(), 77);
+
+  pressDrawn(s, {Key::tab, Key::tab, Key::tab, repeat("p", 63).c_str()});  // "password"
+  ASSERT_EQ(form.focus(), 3);
+  EXPECT_EQ(cells(s, 8, 15, 78), repeat("*", 62) + " ");
   EXPECT_EQ(s.cursorX(), 77);
 }
 

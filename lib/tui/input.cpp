@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "sys/wipe.h"
 #include "text/utf8.h"
-#include "wipe.h"
 
 namespace tui {
 namespace {
@@ -20,24 +20,6 @@ bool startsWith(std::string_view s, size_t pos, std::string_view prefix) {
 bool beginsPart(std::string_view s, size_t pos, std::string_view whole) {
   size_t rest = s.size() - pos;
   return rest < whole.size() && whole.compare(0, rest, s.substr(pos)) == 0;
-}
-
-// The length of the UTF-8 sequence that the byte at `pos` leads, when the
-// bytes present are a well-formed start of one; 0 when they are not.
-size_t utf8Length(std::string_view s, size_t pos) {
-  auto lead = static_cast<unsigned char>(s[pos]);
-  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  if (lead < 0xC2 || lead > 0xF4) return 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead == 0xE0) low = 0xA0;
-  if (lead == 0xED) high = 0x9F;
-  if (lead == 0xF0) low = 0x90;
-  if (lead == 0xF4) high = 0x8F;
-  for (size_t i = 1; i < length && pos + i < s.size(); ++i) {
-    auto c = static_cast<unsigned char>(s[pos + i]);
-    if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
-  }
-  return length;
 }
 
 KeyEvent controlKey(unsigned char c) {
@@ -104,8 +86,8 @@ InputDecoder::InputDecoder(std::vector<KeySequence> keys) : keys_(std::move(keys
 }
 
 InputDecoder::~InputDecoder() {
-  wipe(buf_);
-  wipe(paste_);
+  sys::wipe(buf_);
+  sys::wipe(paste_);
 }
 
 void InputDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Event>& out) {
@@ -173,7 +155,7 @@ size_t InputDecoder::takePaste(size_t pos, std::vector<Event>& out) {
 void InputDecoder::endPaste(std::vector<Event>& out) {
   pasting_ = false;
   std::string text = text::typedText(paste_);
-  wipe(paste_);
+  sys::wipe(paste_);
   if (!text.empty()) out.push_back(PasteEvent{std::move(text)});
 }
 
@@ -209,9 +191,8 @@ size_t InputDecoder::decodeText(size_t pos, bool final, bool alt, std::vector<Ev
     out.push_back(KeyEvent{Key::rune, c, alt});
     return 1;
   }
-  size_t length = utf8Length(buf_, pos);
-  if (length > 0 && pos + length > buf_.size() && !final) return 0;
   text::Decoded d = text::decode(buf_, pos);
+  if (d.cut && !final) return 0;  // the rest of the character may still come
   out.push_back(isControl(d.cp) ? KeyEvent{Key::other, 0, alt} : KeyEvent{Key::rune, d.cp, alt});
   return d.len;
 }

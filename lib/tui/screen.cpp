@@ -1,7 +1,6 @@
 #include "screen.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tui {
 
@@ -10,87 +9,63 @@ Screen::Screen(int width, int height)
       height_(std::max(0, height)),
       cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
 
-void Screen::setText(Cell& cell, std::string_view cluster) {
-  if (cluster.size() <= Cell::kInline) {
-    cell.size = static_cast<std::uint8_t>(cluster.size());
-    std::memcpy(cell.bytes, cluster.data(), cluster.size());
-    return;
+// Adds a text to the store and returns where it starts. Copying a string into
+// every cell would cost more than the rest of a draw; the cells of a run or
+// of a fill share one copy. `text` may lie in the store itself.
+std::uint32_t Screen::keep(std::string_view text) {
+  if (texts_.size() + text.size() <= compactAt_) {
+    auto from = static_cast<std::uint32_t>(texts_.size());
+    texts_ += text;
+    return from;
   }
-  std::uint32_t slot;
-  if (cell.size == Cell::kLong) {
-    std::memcpy(&slot, cell.bytes, sizeof slot);  // reused: the list never grows past the cells
-    long_[slot].assign(cluster);
-  } else {
-    slot = static_cast<std::uint32_t>(long_.size());
-    long_.emplace_back(cluster);
-    std::memcpy(cell.bytes, &slot, sizeof slot);
+  std::string shown;  // what the cells show, and then `text`
+  for (Cell& cell : cells_) {
+    std::string_view old(texts_.data() + cell.from, cell.size);
+    cell.from = static_cast<std::uint32_t>(shown.size());
+    shown += old;
   }
-  cell.size = Cell::kLong;
+  auto from = static_cast<std::uint32_t>(shown.size());
+  shown += text;
+  texts_ = std::move(shown);
+  compactAt_ = std::max<size_t>(4096, 2 * texts_.size());
+  return from;
 }
 
 void Screen::fill(std::string_view cluster, int fg, int bg) {
-  Cell cell;
-  cell.fg = static_cast<std::int8_t>(fg);
-  cell.bg = static_cast<std::int8_t>(bg);
-  cluster = cluster.substr(0, Cell::kInline);
-  cell.size = static_cast<std::uint8_t>(cluster.size());
-  std::memcpy(cell.bytes, cluster.data(), cluster.size());
-  long_.clear();
-  if (cells_.empty()) return;
-  // Doubling copies: a few large moves instead of one store per cell.
-  cells_[0] = cell;
-  for (size_t done = 1; done < cells_.size();) {
-    size_t n = std::min(done, cells_.size() - done);
-    std::memcpy(&cells_[done], &cells_[0], n * sizeof(Cell));
-    done += n;
-  }
+  texts_.assign(cluster);
+  compactAt_ = std::max<size_t>(4096, 2 * texts_.size());
+  std::fill(cells_.begin(), cells_.end(),
+            Cell{0, static_cast<std::uint32_t>(cluster.size()), fg, bg});
 }
 
 std::string_view Screen::text(int x, int y) const {
   const Cell& cell = at(x, y);
-  if (cell.size != Cell::kLong) return {cell.bytes, cell.size};
-  std::uint32_t slot;
-  std::memcpy(&slot, cell.bytes, sizeof slot);
-  return long_[slot];
+  return {texts_.data() + cell.from, cell.size};
 }
 
 bool Screen::sameCell(const Screen& other, int x, int y) const {
   const Cell& a = at(x, y);
   const Cell& b = other.at(x, y);
-  if (a.fg != b.fg || a.bg != b.bg || a.size != b.size) return false;
-  if (a.size != Cell::kLong) return std::memcmp(a.bytes, b.bytes, a.size) == 0;
-  return text(x, y) == other.text(x, y);
+  return a.fg == b.fg && a.bg == b.bg && text(x, y) == other.text(x, y);
 }
 
-bool Screen::putSlow(int x, int y, std::string_view cluster, int columns, int fg, int bg) {
+bool Screen::put(int x, int y, std::string_view cluster, int columns, int fg, int bg) {
   int span = std::max(1, columns);
   if (!contains(x, y) || x + span > width_) return false;
+  std::uint32_t from = keep(cluster);
   Cell* cell = &cells_[index(x, y)];
-  setText(*cell, cluster);
-  cell->fg = static_cast<std::int8_t>(fg);
-  cell->bg = static_cast<std::int8_t>(bg);
-  for (int i = 1; i < span; ++i) {
-    ++cell;
-    cell->size = 0;
-    cell->fg = static_cast<std::int8_t>(fg);
-    cell->bg = static_cast<std::int8_t>(bg);
-  }
+  cell[0] = {from, static_cast<std::uint32_t>(cluster.size()), fg, bg};
+  for (int i = 1; i < span; ++i) cell[i] = {from, 0, fg, bg};
   return true;
 }
 
 void Screen::putRun(int x, int y, int cells, std::string_view cluster, int fg, int bg) {
-  if (y < 0 || y >= height_ || cells <= 0) return;
-  int from = std::max(0, x), to = std::min(width_, x + cells);
-  if (from >= to) return;
-  Cell run;
-  run.fg = static_cast<std::int8_t>(fg);
-  run.bg = static_cast<std::int8_t>(bg);
-  cluster = cluster.substr(0, Cell::kInline);
-  run.size = static_cast<std::uint8_t>(cluster.size());
-  std::memcpy(run.bytes, cluster.data(), cluster.size());
-  // Long texts the run covers are given up; fill() frees them.
-  auto first = cells_.begin() + static_cast<std::ptrdiff_t>(index(from, y));
-  std::fill(first, first + (to - from), run);
+  if (y < 0 || y >= height_) return;
+  int first = std::max(0, x), end = std::min(width_, x + cells);
+  if (first >= end) return;
+  std::uint32_t from = keep(cluster);
+  auto size = static_cast<std::uint32_t>(cluster.size());
+  for (int i = first; i < end; ++i) cells_[index(i, y)] = {from, size, fg, bg};
 }
 
 void Screen::showCursor(int x, int y) {

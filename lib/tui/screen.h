@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,18 +18,15 @@ constexpr int black = 0, maroon = 1, green = 2, olive = 3, navy = 4, purple = 5,
               aqua = 14, white = 15;
 }
 
-// One cell in 16 bytes, so that a whole screen is drawn and compared fast:
-// its colours and its cluster's bytes, inline up to kInline bytes; a longer
-// cluster (a long emoji sequence, many combining marks) is kept by the screen.
+// One cell: its colours and where its cluster's bytes are in the screen's
+// store of texts. The cells a wide cluster covers after its first have no
+// bytes and keep its colours.
 struct Cell {
-  static constexpr std::uint8_t kInline = 13;
-  static constexpr std::uint8_t kLong = 255;  // size of a cell whose text the screen keeps
-  std::int8_t fg = kDefaultColor;
-  std::int8_t bg = kDefaultColor;
-  std::uint8_t size = 1;  // bytes of the text; 0 in the second cell of a wide cluster
-  char bytes[kInline] = {' '};
+  std::uint32_t from = 0;  // first byte of the text in the store
+  std::uint32_t size = 1;  // bytes of the text; 0 in a covered cell
+  int fg = kDefaultColor;
+  int bg = kDefaultColor;
 };
-static_assert(sizeof(Cell) == 16);
 
 class Screen {
  public:
@@ -40,7 +36,7 @@ class Screen {
   int height() const { return height_; }
   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
-  // Sets every cell to `cluster` (at most Cell::kInline bytes) in these colours.
+  // Sets every cell to `cluster` in these colours.
   void fill(std::string_view cluster, int fg, int bg);
   const Cell& at(int x, int y) const { return cells_[index(x, y)]; }  // x, y must be inside
   // The cluster in the cell; empty in the second cell of a wide one.
@@ -52,28 +48,9 @@ class Screen {
   // emoji sequence may count more) at (x, y). A wide cluster also claims the
   // cells to its right, which keep its colours and get empty text. Returns
   // false, drawing nothing, when it does not fit.
-  bool put(int x, int y, std::string_view cluster, int columns, int fg, int bg) {
-    // The common case inline: one or two columns, a short cluster.
-    size_t n = cluster.size();
-    if (columns > 2 || n > Cell::kInline || !contains(x, y) || x + columns > width_) {
-      return putSlow(x, y, cluster, columns, fg, bg);
-    }
-    Cell* cell = &cells_[index(x, y)];
-    if (cell->size == Cell::kLong) return putSlow(x, y, cluster, columns, fg, bg);
-    cell->fg = static_cast<std::int8_t>(fg);
-    cell->bg = static_cast<std::int8_t>(bg);
-    cell->size = static_cast<std::uint8_t>(n);
-    std::memcpy(cell->bytes, cluster.data(), n);
-    if (columns == 2) {
-      ++cell;
-      cell->fg = static_cast<std::int8_t>(fg);
-      cell->bg = static_cast<std::int8_t>(bg);
-      cell->size = 0;
-    }
-    return true;
-  }
-  // Draws `cells` one-column clusters `cluster` (at most Cell::kInline bytes)
-  // from (x, y) on, as far as the row reaches.
+  bool put(int x, int y, std::string_view cluster, int columns, int fg, int bg);
+  // Draws `cells` one-column clusters `cluster` from (x, y) on, as far as the
+  // row reaches.
   void putRun(int x, int y, int cells, std::string_view cluster, int fg, int bg);
 
   // Cursor: shown at (x, y), or hidden.
@@ -90,13 +67,16 @@ class Screen {
   size_t index(int x, int y) const {
     return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
   }
-  void setText(Cell& cell, std::string_view cluster);
-  bool putSlow(int x, int y, std::string_view cluster, int columns, int fg, int bg);
+  std::uint32_t keep(std::string_view text);
 
   int width_;
   int height_;
   std::vector<Cell> cells_;
-  std::vector<std::string> long_;  // the texts of cells of size kLong, by the index in their bytes
+  // The texts of all cells, one after the other; a text drawn over stays
+  // until fill() starts the store anew, or until the store has grown to
+  // twice what the cells show, when keep() copies out what they show.
+  std::string texts_ = " ";
+  size_t compactAt_ = 4096;
   bool cursorVisible_ = false;
   int cursorX_ = 0;
   int cursorY_ = 0;

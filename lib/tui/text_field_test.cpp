@@ -14,12 +14,12 @@ bool onBoundary(const std::string& s, size_t pos) {
   return pos <= s.size() && text::clusterStart(s, pos) == std::min(pos, s.size());
 }
 
-// The view start as the rule reads: 0 when the text fits, else the cursor when
-// it lies before the view start, else moved right one cluster at a time until
-// the cursor stands within the cells.
+// The view start as the rule reads: 0 when the text and the cursor fit, else
+// the cursor when it lies before the view start, else moved right one cluster
+// at a time until the cursor stands within the cells.
 size_t expectedView(const TextField& f, int cells) {
   const std::string& s = f.text();
-  if (f.shownWidth() <= cells) return 0;
+  if (f.shownWidth() <= cells && f.shownWidth(0, f.cursor()) < cells) return 0;
   size_t view = f.viewStart();
   if (f.cursor() < view) return f.cursor();
   while (f.shownWidth(view, f.cursor()) > cells - 1) view = text::nextCluster(s, view);
@@ -74,7 +74,7 @@ TEST(TextField, EditsKeepCachesAndBoundaries) {
       size_t view = expectedView(f, cells);
       f.followCursor(cells);
       ASSERT_EQ(f.viewStart(), view) << testing::PrintToString(s);
-      ASSERT_LE(f.cursorColumn(), cells);
+      ASSERT_LT(f.cursorColumn(), cells);  // never right of the last cell
     }
   }
 }

@@ -1,8 +1,0 @@
-// The model wipes its buffers with the kit's own wipe.
-#pragma once
-
-#include "sys/wipe.h"
-
-namespace tui {
-using sys::wipe;
-}  // namespace tui
