@@ -66,7 +66,7 @@ version=$(sed -n 's/^project(pellorin VERSION \([0-9.]*\) .*/\1/p' "$source/CMak
 check "file name" "pellorin_${version}_$(dpkg --print-architecture).deb" "$(basename "$deb")"
 check "Package" pellorin "$(dpkg-deb -f "$deb" Package)"
 check "Version" "$version" "$(dpkg-deb -f "$deb" Version)"
-check "Maintainer by default" "pellorin maintainers <pellorin@example.org>" "$(dpkg-deb -f "$deb" Maintainer)"
+check "Maintainer by default" "pellorin authors <pellorin@example.org>" "$(dpkg-deb -f "$deb" Maintainer)"
 check "Suggests" bash-completion "$(dpkg-deb -f "$deb" Suggests)"
 check "Description" "keeps the connection details of database hosts" \
   "$(dpkg-deb -f "$deb" Description | head -n 1)"

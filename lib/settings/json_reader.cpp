@@ -32,14 +32,16 @@ std::string describe(std::string_view what) {
   if (!what.starts_with(at) || colon == what.npos) return std::string(what);
   std::string_view where = what.substr(at.size(), colon - at.size());  // "line 2, column 7"
   std::string_view problem = what.substr(colon + 2);
-  if (size_t dash = problem.find(" - "); problem.starts_with("syntax error") && dash != problem.npos) {
+  if (size_t dash = problem.find(" - ");
+      problem.starts_with("syntax error") && dash != problem.npos) {
     problem.remove_prefix(dash + 3);
   }
   std::string text = std::string(where) + ": ";
   size_t echo = problem.find("; last read: ");
   text += problem.substr(0, echo);
   if (echo != problem.npos) {
-    if (size_t expected = problem.rfind("; expected "); expected != problem.npos && expected > echo) {
+    if (size_t expected = problem.rfind("; expected ");
+        expected != problem.npos && expected > echo) {
       text += problem.substr(expected);
     }
   }

@@ -166,8 +166,7 @@ TEST(Readers, BrokenJsonSaysWhereAndWhat) {
     const char* json;
     const char* want;
   } cases[] = {
-      {"{\"loglevel\": \n\"info\"",
-       "line 2, column 7: unexpected end of input; expected '}'"},
+      {"{\"loglevel\": \n\"info\"", "line 2, column 7: unexpected end of input; expected '}'"},
       {"{\"a\": x}", "line 1, column 7: invalid literal"},
       {"{\"a\": 1,\n}", "line 2, column 1: unexpected '}'; expected string literal"},
       {"", "line 1, column 1: unexpected end of input; expected '[', '{', or a literal"},
