@@ -14,6 +14,7 @@
 # JOBS sets the parallelism of each build (default 2).
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
+export PATH=$PATH:/usr/sbin:/sbin  # chroot, for a user whose PATH lacks them
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -150,19 +151,19 @@ check "archive: the binary needs no shared library" "" \
 # Run in a root of its own that holds the unpacked copy and the C library
 # alone, where user namespaces let an unprivileged chroot; else in place.
 jail=$work/jail
-mkdir -p "$jail/home" "$jail/$(dirname /lib64/ld-linux-x86-64.so.2)"
+mkdir -p "$jail/home"
 cp -a "$unpacked/$name" "$jail/"
-for library in /lib64/ld-linux-x86-64.so.2 "$(readlink -f /lib/x86_64-linux-gnu/libc.so.6)"; do
+for library in /lib64/ld-linux-x86-64.so.2 /lib/x86_64-linux-gnu/libc.so.6; do
   mkdir -p "$jail$(dirname "$library")"
-  cp "$library" "$jail$library"
+  cp -L "$library" "$jail$library"
 done
-if unshare -r chroot "$jail" "/$name/pellorin" --help >/dev/null 2>&1; then
+if unshare -r true 2>"$work/probe.log"; then
   out=$(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/home \
     unshare -r chroot "$jail" "/$name/pellorin" load 2>&1) || true
   check "archive: pellorin load in a root with the C library alone" "load called" "$out"
   check "archive: the tree it made there" yes "$([[ -d $jail/home/.pellorin/hosts ]] && echo yes || echo no)"
 else
-  echo "package: no user namespace for an unprivileged chroot here: the archive's binary runs in place"
+  echo "package: no user namespace here ($(head -n 1 "$work/probe.log")), so no chroot: the archive's binary runs in place"
   out=$(env -i HOME="$work/home-static" "$binary" load 2>&1) || true
   check "archive: pellorin load from the unpacked copy" "load called" "$out"
 fi
