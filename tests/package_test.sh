@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs scripts/package and scripts/package --static in two copies of the tree,
-# at two different paths and at the same time, and checks what they make:
+# at two different paths, all four at the same time, and checks what they make:
 #
 # - the Debian package (the shared build): its metadata and Depends, its files,
 #   modes and owners, lintian --pedantic finding no error, no warning and no
@@ -46,17 +46,21 @@ echo 'PELLORIN_STATIC:BOOL=ON' >"$a/build-package/CMakeCache.txt"
 SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 1798243200)
 export SOURCE_DATE_EPOCH JOBS=${JOBS:-2}
 # Each copy makes both files, under a private umask that must not reach the
-# modes inside them; the two copies build side by side.
-package() {  # package COPY: COPY/package.log
-  (umask 077 && "$1/scripts/package" && "$1/scripts/package" --static) >"$1/package.log" 2>&1
-}
-package "$a" &
-pid_a=$!
-package "$b" &
-pid_b=$!
+# modes inside them; the four builds run side by side.
+pids=()
+logs=()
+for copy in "$a" "$b"; do
+  for kind in "" --static; do
+    log=$copy/package${kind:+-static}.log
+    (umask 077 && "$copy/scripts/package" $kind) >"$log" 2>&1 &
+    pids+=($!)
+    logs+=("$log")
+  done
+done
 status=0
-wait $pid_a || { status=1; cat "$a/package.log"; }
-wait $pid_b || { status=1; cat "$b/package.log"; }
+for i in "${!pids[@]}"; do
+  wait "${pids[i]}" || { status=1; cat "${logs[i]}"; }
+done
 ((status == 0)) || exit 1
 
 # --- The Debian package.
