@@ -44,9 +44,9 @@ end
 
 # Short options are single words (-o): none of them can be grouped.
 complete -c pellorin -f
-complete -c pellorin -n '__pellorin_due command' -a add -d 'A brief description of your command'
-complete -c pellorin -n '__pellorin_due command' -a help -d 'Help about any command'
-complete -c pellorin -n '__pellorin_due command' -a load -d 'A brief description of your command'
-complete -c pellorin -n '__pellorin_due option' -l config -r -F -d 'config file'
+complete -c pellorin -n '__pellorin_due command' -a add -d 'open the form and save a host definition'
+complete -c pellorin -n '__pellorin_due command' -a help -d 'help about any command'
+complete -c pellorin -n '__pellorin_due command' -a load -d 'print "load called"'
+complete -c pellorin -n '__pellorin_due option' -l config -r -F -d 'read settings from FILE'
 complete -c pellorin -n '__pellorin_due option' -o h -l help -d 'help for the command'
-complete -c pellorin -n '__pellorin_due root-option' -o t -l toggle -d 'Help message for toggle'
+complete -c pellorin -n '__pellorin_due root-option' -o t -l toggle -d 'does nothing'

@@ -6,9 +6,34 @@
 #
 # With the binary, also checks that the script offers exactly the commands and
 # options that the program's own help screens list.
+#
+#   tests/completion_test.sh install BUILD_DIR
+#
+# installs the build under a few prefixes and checks that each shell's file
+# lands where that shell looks.
 set -uo pipefail
 
-usage="usage: completion_test.sh bash|zsh|fish COMPLETION_SCRIPT [PELLORIN_BINARY]"
+if [[ ${1:-} == install ]]; then
+    build=${2:?usage: completion_test.sh install BUILD_DIR}
+    status=0
+    for prefix in /usr /usr/local /opt/pellorin; do
+        zsh_dir=share/zsh/site-functions
+        [[ $prefix == /usr ]] && zsh_dir=share/zsh/vendor-completions
+        stage=$(mktemp -d)
+        DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null || exit 1
+        for file in share/bash-completion/completions/pellorin "$zsh_dir/_pellorin" \
+            share/fish/vendor_completions.d/pellorin.fish; do
+            [[ -f $stage$prefix/$file ]] || { echo "FAIL --prefix $prefix: no $prefix/$file"; status=1; }
+        done
+        found=$(cd "$stage" && find . -name _pellorin | sed 's|^\.||')
+        [[ $found == "$prefix/$zsh_dir/_pellorin" ]] || { echo "FAIL --prefix $prefix: _pellorin at $found"; status=1; }
+        rm -rf "$stage"
+    done
+    ((status == 0)) && echo "completion files installed where each shell looks"
+    exit $status
+fi
+
+usage="usage: completion_test.sh bash|zsh|fish COMPLETION_SCRIPT [PELLORIN_BINARY] | install BUILD_DIR"
 shell=${1:?$usage}
 script=${2:?$usage}
 binary=${3:-}
@@ -70,21 +95,41 @@ trap 'rm -rf "$work" "$scratch"' EXIT
 
 # The candidates real zsh offers (tests/completion_zsh.zsh), computed for every
 # line at once: one zsh session is much quicker than one per line.
-declare -A zsh_result
+declare -A zsh_result zsh_described
 zsh_complete_all() {  # zsh_complete_all LINE...
     printf '%s\n' "$@" >"$scratch/zsh-lines"
     zsh -f "$tests/completion_zsh.zsh" "$(dirname "$script")" \
         "$scratch/zsh-lines" "$scratch/zsh-out" || exit 1
-    local line candidates= i=0 lines=("$@")
+    local line candidates= described= i=0 lines=("$@")
     while IFS= read -r line; do
         if [[ $line == @@END@@ ]]; then
             zsh_result[${lines[i]}]=$candidates
+            zsh_described[${lines[i]}]=$described
             candidates=
+            described=
             ((i++))
+        elif [[ $line == "@@D@@ "* ]]; then
+            described+=${line#@@D@@ }$'\n'
         else
             candidates+=$line$'\n'
         fi
     done <"$scratch/zsh-out"
+}
+
+# Prints what describes each candidate offered for LINE, "word:description",
+# sorted and joined by "|". zsh's lines are "WORD  -- DESCRIPTION".
+described_line() {
+    local line=$1 word
+    case $shell in
+        zsh)
+            while IFS= read -r line; do
+                [[ $line == *" -- "* ]] || continue
+                word=${line%% *}
+                printf '%s:%s\n' "$word" "${line#* -- }"
+            done <<<"${zsh_described[$1]-}"
+            ;;
+        fish) fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$script" "$line" | tr '\t' : ;;
+    esac | LC_ALL=C sort | sed '/^$/d' | paste -sd'|'
 }
 
 case $shell in
@@ -152,6 +197,16 @@ for c in "${cases[@]}"; do
     expected=${c#*|}
     check "'$line'" "$expected" "$(complete_line "$line")"
 done
+
+# Each command and option described in words of its own (bash shows none).
+if [[ $shell != bash ]]; then
+    check "descriptions of the commands" \
+        'add:open the form and save a host definition|help:help about any command|load:print "load called"' \
+        "$(described_line "pellorin ")"
+    check "descriptions of the options" \
+        "--config:read settings from FILE|--help:help for the command|--toggle:does nothing|-h:help for the command|-t:does nothing" \
+        "$(described_line "pellorin -")"
+fi
 
 # The commands and options that a help screen lists, sorted and joined by "|".
 help_commands() {

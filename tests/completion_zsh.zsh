@@ -2,17 +2,19 @@
 # (zpty), with the completion system loaded and FUNCTION_DIR first in $fpath.
 # For each line of LINES_FILE it types the line and Tab, and appends to
 # OUT_FILE the candidates the completion system was given, one per line,
-# unquoted, then a line "@@END@@".
+# unquoted, the lines describing them (one per candidate: not grouped), then
+# a line "@@END@@".
 #
 #   zsh -f tests/completion_zsh.zsh FUNCTION_DIR LINES_FILE OUT_FILE
 zmodload zsh/zpty || exit 1
 dir=$1 lines=$2 out=$3
 : >|$out
 zpty z zsh -f -i
-zpty -w z "PS1='> '; fpath=(${(q)dir} \$fpath); autoload -Uz compinit; compinit -u -D"
-# compadd as the completion system calls it, which also records what it adds;
-# calls that only compute (-O, -A, -D) pass through.
-zpty -w z "compadd() { if [[ \${@[1,(i)(-|--)]} == *-(O|A|D)\\ * ]]; then builtin compadd \"\$@\"; return; fi; local -a hits; builtin compadd -A hits \"\$@\"; print -rl -- \${(Q)hits} >>${(q)out}; builtin compadd \"\$@\"; }"
+zpty -w z "PS1='> '; fpath=(${(q)dir} \$fpath); autoload -Uz compinit; compinit -u -D; zstyle ':completion:*' list-grouped false"
+# compadd as the completion system calls it, which also records what it adds,
+# and the lines that describe them (-d ARRAY) each after "@@D@@ "; calls that
+# only compute (-O, -A, -D) pass through.
+zpty -w z "compadd() { if [[ \${@[1,(i)(-|--)]} == *-(O|A|D)\\ * ]]; then builtin compadd \"\$@\"; return; fi; local -a hits; builtin compadd -A hits \"\$@\"; print -rl -- \${(Q)hits} >>${(q)out}; local i; for ((i = 1; i < \$#; i++)); do [[ \${@[i]} == -d ]] && print -rl -- \${(P)\${@[i+1]}/#/@@D@@ } >>${(q)out}; done; builtin compadd \"\$@\"; }"
 
 integer n=0
 # Waits until OUT_FILE holds $1 end marks, reading the terminal meanwhile.

@@ -679,7 +679,9 @@ TEST(Form, CommonTerminalTypesNeedNoDescriptionFile) {
   }
   for (const char* term :
        {"xterm", "xterm-256color", "screen", "screen-256color", "tmux", "tmux-256color", "linux",
-        "vt100", "vt220", "rxvt-unicode-256color", "alacritty", "foot"}) {
+        "vt100", "vt220", "rxvt-unicode-256color", "alacritty", "foot",
+        // with the xterm-256color description
+        "xterm-kitty", "xterm-ghostty", "wezterm", "contour"}) {
     SCOPED_TRACE(term);
     e2e::TempDir dir;
     std::string wrapper = *hiddenDescriptionsWrapper(dir.path());
@@ -691,9 +693,9 @@ TEST(Form, CommonTerminalTypesNeedNoDescriptionFile) {
   }
   // The system's database still decides, and a type it lacks stays unknown.
   e2e::TempDir dir;
-  FormPane pane(Env{{"TERM", "xterm-kitty"}}, 80, 24, *hiddenDescriptionsWrapper(dir.path()));
+  FormPane pane(Env{{"TERM", "st-256color"}}, 80, 24, *hiddenDescriptionsWrapper(dir.path()));
   EXPECT_EQ(pane.status(), 1);
-  EXPECT_EQ(pane.err(), "pellorin: cannot start the form: unknown terminal type \"xterm-kitty\"\n");
+  EXPECT_EQ(pane.err(), "pellorin: cannot start the form: unknown terminal type \"st-256color\"\n");
 }
 
 // Stopped from outside, resized meanwhile, continued: the form takes the

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Packs the build with cpack into a Debian package, checks its metadata,
-# contents, modes and owners and has lintian find no error in it, unpacks it
-# into a scratch root (dpkg -x) and runs `pellorin load` from there.
+# Runs scripts/package and scripts/package --static in two copies of the tree,
+# at two different paths, all four at the same time, and checks what they make:
 #
-#   tests/package_test.sh BUILD_DIR PREFIX ZSH_DIR STATIC
+# - the Debian package (the shared build): its metadata and Depends, its files,
+#   modes and owners, lintian --pedantic finding no error, no warning and no
+#   hardening tag, and `pellorin load` run from the unpacked package;
+# - the standalone archive: its contents, and its binary running `load` from an
+#   unpacked copy in a root that holds nothing but that copy and the C library;
+# - that both copies make the same bytes.
 #
-# PREFIX is the install prefix the build was configured for, ZSH_DIR the zsh
-# completion directory below it, STATIC whether the binary is linked
-# statically (ON or OFF).
+#   tests/package_test.sh
+#
+# JOBS sets the parallelism of each build (default 2).
 set -euo pipefail
-usage="usage: package_test.sh BUILD_DIR PREFIX ZSH_DIR STATIC"
-build=${1:?$usage}
-prefix=${2:?$usage}
-zsh_dir=${3:?$usage}
-static=${4:?$usage}
+source=$(cd "$(dirname "$0")/.." && pwd)
+export PATH=$PATH:/usr/sbin:/sbin  # chroot, for a user whose PATH lacks them
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -25,79 +26,156 @@ check() {  # check NAME EXPECTED ACTUAL
   fi
 }
 
-source=$(cd "$(dirname "$0")/.." && pwd)
 command -v lintian >/dev/null || { echo "lintian not found (scripts/bootstrap package installs it)"; exit 1; }
 
-# pack OUT [cpack args...]: under a private umask, which must not reach the
-# modes in the package.
-pack() {
-  local out=$1
-  shift
-  (umask 077 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" "$@") >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; exit 1; }
+# Two copies of the tree as it is now, without its build directories; the
+# second one's path holds a space.
+copy() {  # copy DEST
+  mkdir -p "$1"
+  tar -C "$source" --exclude=./.git --exclude='./build*' --exclude=./.cache -cf - . | tar -C "$1" -xf -
 }
-pack "$work/out"
-debs=("$work"/out/pellorin_*.deb)
+a=$work/a
+b="$work/copy b"
+copy "$a"
+copy "$b"
+# A build directory left by an earlier static configuration: it must not
+# make the package static.
+mkdir -p "$a/build-package"
+echo 'PELLORIN_STATIC:BOOL=ON' >"$a/build-package/CMakeCache.txt"
+
+SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 1798243200)
+export SOURCE_DATE_EPOCH JOBS=${JOBS:-2}
+# Each copy makes both files, under a private umask that must not reach the
+# modes inside them; the four builds run side by side.
+pids=()
+logs=()
+for copy in "$a" "$b"; do
+  for kind in "" --static; do
+    log=$copy/package${kind:+-static}.log
+    (umask 077 && "$copy/scripts/package" $kind) >"$log" 2>&1 &
+    pids+=($!)
+    logs+=("$log")
+  done
+done
+status=0
+for i in "${!pids[@]}"; do
+  wait "${pids[i]}" || { status=1; cat "${logs[i]}"; }
+done
+((status == 0)) || exit 1
+
+# --- The Debian package.
+debs=("$a"/build-package/pellorin_*.deb)
 check "one package" 1 "${#debs[@]}"
 deb=${debs[0]}
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+version=$(sed -n 's/^project(pellorin VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
 check "file name" "pellorin_${version}_$(dpkg --print-architecture).deb" "$(basename "$deb")"
 check "Package" pellorin "$(dpkg-deb -f "$deb" Package)"
 check "Version" "$version" "$(dpkg-deb -f "$deb" Version)"
-maintainer=$(dpkg-deb -f "$deb" Maintainer)
-[[ $maintainer =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || check "Maintainer is 'Name <address>'" "Name <address>" "$maintainer"
+check "Maintainer by default" "pellorin authors <pellorin@example.org>" "$(dpkg-deb -f "$deb" Maintainer)"
+check "Suggests" bash-completion "$(dpkg-deb -f "$deb" Suggests)"
 check "Description" "keeps the connection details of database hosts" \
   "$(dpkg-deb -f "$deb" Description | head -n 1)"
-
-# A static binary needs no library package; a shared one needs each one's.
+# The shared build needs each library's package, found by dpkg-shlibdeps.
 depends=$(dpkg-deb -f "$deb" Depends)
-if [[ $static == ON ]]; then
-  check "Depends of the static build" "" "$depends"
-else
-  for library in libc6 libstdc++6 libtinfo6 libfyaml0 libutf8proc2; do
-    [[ $depends == *"$library"* ]] || check "Depends names $library" "$library" "$depends"
-  done
-fi
+for library in libc6 libstdc++6 libtinfo6 libfyaml0 libutf8proc2; do
+  [[ $depends =~ (^|, )"$library"\ \(\>=\ [^\)]+\) ]] || check "Depends names $library" "$library (>= …)" "$depends"
+done
 
-root=$work/root
+root=$work/deb
 dpkg -x "$deb" "$root"
 files=$(cd "$root" && find . -type f | sed 's|^\./|/|' | LC_ALL=C sort | paste -sd' ')
-expected=("$prefix/bin/pellorin" "$prefix/share/man/man1/pellorin.1.gz"
-  "$prefix/share/bash-completion/completions/pellorin"
-  "$prefix/share/fish/vendor_completions.d/pellorin.fish" "$prefix/$zsh_dir/_pellorin"
-  "$prefix/share/doc/pellorin/copyright" "$prefix/share/doc/pellorin/changelog.gz")
-[[ $static == ON ]] && expected+=("$prefix/share/lintian/overrides/pellorin")
+expected=(/usr/bin/pellorin /usr/share/man/man1/pellorin.1.gz
+  /usr/share/bash-completion/completions/pellorin
+  /usr/share/fish/vendor_completions.d/pellorin.fish /usr/share/zsh/vendor-completions/_pellorin
+  /usr/share/doc/pellorin/copyright /usr/share/doc/pellorin/changelog.gz)
 check "files" "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort | paste -sd' ')" "$files"
+check "the copyright file names the licence" "License: Expat" \
+  "$(grep -m1 '^License: ' "$root/usr/share/doc/pellorin/copyright")"
 
 # Every entry owned by root, directories and the binary 0755, the rest 0644.
-modes=$(dpkg-deb --fsys-tarfile "$deb" | tar -tvf - --numeric-owner |
-  awk '{ kind = substr($1, 1, 1); path = $6
-         mode = "-rw-r--r--"
-         if (kind == "d") mode = "drwxr-xr-x"; else if (path ~ /\/bin\/pellorin$/) mode = "-rwxr-xr-x"
-         if ($1 != mode || $2 != "0/0") print path, $1, $2 }')
-check "modes and owners that differ" "" "$modes"
-
+modes() {  # modes BINARY_PATTERN: the entries of the tar on stdin that differ
+  tar -tvf - --numeric-owner | awk -v binary="$1" '{ kind = substr($1, 1, 1); path = $6
+    mode = "-rw-r--r--"
+    if (kind == "d") mode = "drwxr-xr-x"; else if (path ~ binary) mode = "-rwxr-xr-x"
+    if ($1 != mode || $2 != "0/0") print path, $1, $2 }'
+}
+check "package: modes and owners that differ" "" "$(dpkg-deb --fsys-tarfile "$deb" | modes '/bin/pellorin$')"
 check "the manual page, as gzip -9n makes it" yes \
-  "$(gzip -9nc "$source/doc/pellorin.1" | cmp -s - "$root$prefix/share/man/man1/pellorin.1.gz" && echo yes || echo no)"
+  "$(gzip -9nc "$source/doc/pellorin.1" | cmp -s - "$root/usr/share/man/man1/pellorin.1.gz" && echo yes || echo no)"
 check "the changelog's latest version" "pellorin ($version)" \
-  "$(gzip -dc "$root$prefix/share/doc/pellorin/changelog.gz" | head -n 1 | cut -d' ' -f1-2)"
+  "$(gzip -dc "$root/usr/share/doc/pellorin/changelog.gz" | head -n 1 | cut -d' ' -f1-2)"
 
-# lintian on the package as it would be for /usr, the prefix of a Debian
-# package (scripts/package), whatever this build's own is.
-lint=$deb
-if [[ $prefix != /usr ]]; then
-  pack "$work/usr" -D CPACK_PACKAGING_INSTALL_PREFIX=/usr
-  lint=$(echo "$work"/usr/pellorin_*.deb)
-fi
-# Its exit status is 2 for errors found, 1 for a run that failed.
+# lintian's exit status is 2 for findings, 1 for a run that failed.
 status=0
-lintian --pedantic --display-info "$lint" >"$work/lintian.log" 2>"$work/lintian.err" || status=$?
+lintian --pedantic --display-info "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || status=$?
 ((status != 1)) || { cat "$work/lintian.err"; exit 1; }
-check "lintian errors" "" "$(grep '^E: ' "$work/lintian.log" || true)"
+check "lintian errors and warnings" "" "$(grep -E '^(E|W): ' "$work/lintian.log" || true)"
+check "lintian hardening tags" "" "$(grep -E ': hardening-' "$work/lintian.log" || true)"
 
-out=$(env -i PATH=/usr/bin:/bin HOME="$work/home" "$root$prefix/bin/pellorin" load 2>&1) || true
+out=$(env -i PATH=/usr/bin:/bin HOME="$work/home" "$root/usr/bin/pellorin" load 2>&1) || true
 check "pellorin load from the unpacked package" "load called" "$out"
-check "the tree it made" yes "$([[ -d $work/home/.pellorin/hosts ]] && echo yes || echo no)"
 
-((failed == 0)) && echo "package: $(basename "$deb") checked"
+# The Maintainer field is the build's setting; this reconfigures and repacks
+# the built tree, without compiling anything again.
+cmake "$a/build-package" -DPELLORIN_MAINTAINER="Ann Example <ann@example.net>" >/dev/null
+(cd "$a/build-package" && cpack -G DEB -B "$work/maintainer" >/dev/null 2>&1)
+check "Maintainer set" "Ann Example <ann@example.net>" \
+  "$(dpkg-deb -f "$work"/maintainer/pellorin_*.deb Maintainer)"
+
+# --- The standalone archive.
+name=pellorin-$version-$(uname -m)-linux
+tarball=$a/build-package-static/$name.tar.gz
+[[ -f $tarball ]] || { echo "FAIL no $tarball"; ls "$a/build-package-static"; exit 1; }
+entries=$(tar -tzf "$tarball" | LC_ALL=C sort | paste -sd' ')
+expected=("$name/" "$name/LICENSE" "$name/NOTICE" "$name/completions/" "$name/completions/_pellorin"
+  "$name/completions/pellorin.bash" "$name/completions/pellorin.fish" "$name/pellorin" "$name/pellorin.1")
+check "archive: entries" "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort | paste -sd' ')" "$entries"
+check "archive: modes and owners that differ" "" "$(gzip -dc "$tarball" | modes "^$name/pellorin\$")"
+check "archive: one time stamp, SOURCE_DATE_EPOCH" "$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M')" \
+  "$(tar -tvzf "$tarball" --utc | awk '{ print $4, $5 }' | sort -u | paste -sd'|')"
+unpacked=$work/static
+mkdir -p "$unpacked"
+tar -C "$unpacked" -xzf "$tarball"
+for file in LICENSE pellorin.1 completions/pellorin.bash completions/_pellorin completions/pellorin.fish; do
+  from=$file
+  [[ $file == pellorin.1 ]] && from=doc/pellorin.1
+  [[ $file == completions/* ]] && from=completion/${file#completions/}
+  cmp -s "$source/$from" "$unpacked/$name/$file" || check "archive: $file as in the tree" same differs
+done
+notice=$unpacked/$name/NOTICE
+for library in "GNU C library" "GNU C++ library" ncursesw utf8proc libfyaml nlohmann-json toml++; do
+  grep -qF "$library" "$notice" || check "NOTICE names $library" "$library" "(missing)"
+done
+grep -q 'LGPL-2.1' "$notice" && grep -q 'apt-get source glibc=' "$notice" ||
+  check "NOTICE: glibc's licence and where its source is" "LGPL-2.1, apt-get source glibc=…" "$(cat "$notice")"
+
+binary=$unpacked/$name/pellorin
+check "archive: the binary needs no shared library" "" \
+  "$(readelf -d "$binary" 2>/dev/null | grep NEEDED || true)"
+# Run in a root of its own that holds the unpacked copy and the C library
+# alone, where user namespaces let an unprivileged chroot; else in place.
+jail=$work/jail
+mkdir -p "$jail/home"
+cp -a "$unpacked/$name" "$jail/"
+for library in /lib64/ld-linux-x86-64.so.2 /lib/x86_64-linux-gnu/libc.so.6; do
+  mkdir -p "$jail$(dirname "$library")"
+  cp -L "$library" "$jail$library"
+done
+if unshare -r true 2>"$work/probe.log"; then
+  out=$(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/home \
+    unshare -r chroot "$jail" "/$name/pellorin" load 2>&1) || true
+  check "archive: pellorin load in a root with the C library alone" "load called" "$out"
+  check "archive: the tree it made there" yes "$([[ -d $jail/home/.pellorin/hosts ]] && echo yes || echo no)"
+else
+  echo "package: no user namespace here ($(head -n 1 "$work/probe.log")), so no chroot: the archive's binary runs in place"
+  out=$(env -i HOME="$work/home-static" "$binary" load 2>&1) || true
+  check "archive: pellorin load from the unpacked copy" "load called" "$out"
+fi
+
+# --- The same bytes from both copies.
+for file in "build-package/pellorin_${version}_$(dpkg --print-architecture).deb" "build-package-static/$name.tar.gz"; do
+  check "reproducible: $file" "$(sha256sum <"$a/$file")" "$(sha256sum <"$b/$file")"
+done
+
+((failed == 0)) && echo "package: $(basename "$deb") and $name.tar.gz checked"
 exit $failed

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <limits>
+#include <string>
+#include <string_view>
 
 // g++ 12 takes the moves of Value's variant below for reads of uninitialised
 // members when optimising; the variant is always initialised.
@@ -15,6 +17,36 @@
 
 namespace settings {
 namespace {
+
+// nlohmann-json's texts read "[json.exception.parse_error.101] parse error at
+// line 2, column 7: syntax error while parsing object - unexpected end of
+// input; last read: '...'; expected '}'". Told as the other readers tell
+// theirs, that is "line 2, column 7: unexpected end of input; expected '}'":
+// the library's code, the parser's state and the echo of the file left out.
+std::string describe(std::string_view what) {
+  if (size_t close = what.find("] "); what.starts_with("[json.exception.") && close != what.npos) {
+    what.remove_prefix(close + 2);
+  }
+  constexpr std::string_view at = "parse error at ";
+  size_t colon = what.find(": ");
+  if (!what.starts_with(at) || colon == what.npos) return std::string(what);
+  std::string_view where = what.substr(at.size(), colon - at.size());  // "line 2, column 7"
+  std::string_view problem = what.substr(colon + 2);
+  if (size_t dash = problem.find(" - ");
+      problem.starts_with("syntax error") && dash != problem.npos) {
+    problem.remove_prefix(dash + 3);
+  }
+  std::string text = std::string(where) + ": ";
+  size_t echo = problem.find("; last read: ");
+  text += problem.substr(0, echo);
+  if (echo != problem.npos) {
+    if (size_t expected = problem.rfind("; expected ");
+        expected != problem.npos && expected > echo) {
+      text += problem.substr(expected);
+    }
+  }
+  return text;
+}
 
 class Builder : public nlohmann::json_sax<nlohmann::json> {
  public:
@@ -40,7 +72,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   bool start_array(std::size_t) override { return open(List{}); }
   bool end_array() override { return close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    return fail(e.what());
+    return fail(describe(e.what()));
   }
 
   sys::Result<Table> result() {
@@ -105,7 +137,7 @@ sys::Result<Table> readJson(std::string_view content) {
       return r;
     }
   } catch (const std::exception& e) {
-    return sys::Error{e.what()};
+    return sys::Error{describe(e.what())};
   }
   return builder.result();
 }

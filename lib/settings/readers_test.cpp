@@ -153,6 +153,28 @@ TEST(Readers, BrokenFixturesFail) {
   }
 }
 
+// A broken JSON file is told as the other readers tell theirs: the line and
+// column where the parser stopped, then what is wrong there.
+TEST(Readers, BrokenJsonSaysWhereAndWhat) {
+  struct {
+    const char* json;
+    const char* want;
+  } cases[] = {
+      {"{\"loglevel\": \n\"info\"", "line 2, column 7: unexpected end of input; expected '}'"},
+      {"{\"a\": x}", "line 1, column 7: invalid literal"},
+      {"{\"a\": 1,\n}", "line 2, column 1: unexpected '}'; expected string literal"},
+      {"", "line 1, column 1: unexpected end of input; expected '[', '{', or a literal"},
+      {"{\"a\": \"b\x01\"}",
+       "line 1, column 9: invalid string: control character U+0001 (SOH) must be escaped to "
+       "\\u0001"},
+  };
+  for (const auto& c : cases) {
+    sys::Result<Table> t = readJson(c.json);
+    ASSERT_FALSE(t.ok()) << c.json;
+    EXPECT_EQ(t.error().text, c.want) << c.json;
+  }
+}
+
 TEST(Readers, EmptyDocuments) {
   // Every format but JSON reads an empty file as no settings.
   EXPECT_FALSE(readJson("").ok());

@@ -176,6 +176,16 @@ std::vector<std::string> searchDirectories() {
   return dirs;
 }
 
+// Terminals whose own documentation tells users to set xterm-256color where a
+// server lacks their description: their type works there as it is. The
+// system's description, where it has one, comes first.
+std::string_view standIn(std::string_view name) {
+  for (std::string_view type : {"xterm-kitty", "xterm-ghostty", "wezterm", "contour"}) {
+    if (name == type) return "xterm-256color";
+  }
+  return name;
+}
+
 // A type name that could leave its directory is never looked up.
 bool plainName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
@@ -250,7 +260,7 @@ sys::Result<TermInfo> loadTermInfo(const std::string& name) {
       if (sys::Result<TermInfo> info = parseTermInfo(*bytes)) return info;
     }
   }
-  if (std::string_view bytes = builtinTermInfo(name); !bytes.empty()) {
+  if (std::string_view bytes = builtinTermInfo(standIn(name)); !bytes.empty()) {
     if (sys::Result<TermInfo> info = parseTermInfo(bytes)) return info;
   }
   return unknown;

@@ -29,8 +29,9 @@ sys::Result<TermInfo> parseTermInfo(std::string_view bytes);
 
 // The description of `name`: from the first database directory that has it
 // ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, /etc/terminfo, /lib/terminfo,
-// /usr/share/terminfo), else the built-in copy. Error: "unknown terminal
-// type \"NAME\"".
+// /usr/share/terminfo), else the built-in copy; xterm-kitty, xterm-ghostty,
+// wezterm and contour, where no directory has them, get the built-in
+// xterm-256color. Error: "unknown terminal type \"NAME\"".
 sys::Result<TermInfo> loadTermInfo(const std::string& name);
 
 // A capability as bytes to write directly, without its padding ("$<5>"

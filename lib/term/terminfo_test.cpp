@@ -1,6 +1,12 @@
 #include "terminfo.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 
 namespace term {
 namespace {
@@ -46,6 +52,34 @@ TEST(TermInfo, BuiltinDescriptionsParse) {
   EXPECT_TRUE(xterm->flag("am"));
   EXPECT_TRUE(xterm->flag("xenl"));
   EXPECT_TRUE(builtinTermInfo("xterm-kitty").empty());
+}
+
+// The terminals that stand in as xterm-256color where no directory has their
+// description (tests/form_test.cpp hides the system's) still get the
+// database's own description where it has one.
+TEST(TermInfo, TheDatabaseWinsOverTheStandIn) {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::temp_directory_path() / "terminfo-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const char* names[] = {"xterm-kitty", "xterm-ghostty", "wezterm", "contour"};
+  for (const char* name : names) {
+    fs::create_directories(dir + "/" + name[0]);
+    std::ofstream(dir + "/" + name[0] + "/" + name, std::ios::binary) << builtinTermInfo("vt100");
+  }
+  const char* old = getenv("TERMINFO");
+  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("TERMINFO", dir.c_str(), 1);
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    sys::Result<TermInfo> info = loadTermInfo(name);
+    ASSERT_TRUE(info) << info.error().text;
+    EXPECT_EQ(info->names.substr(0, info->names.find('|')), "vt100");
+  }
+  if (saved)
+    setenv("TERMINFO", saved->c_str(), 1);
+  else
+    unsetenv("TERMINFO");
+  fs::remove_all(dir);
 }
 
 TEST(TermInfo, DamagedDescriptionsAreRefused) {
