@@ -20,7 +20,7 @@ tui::Form hostForm() {
   return form;
 }
 
-const tui::Event kLetter = tui::KeyEvent{tui::Key::rune, U'x', false};
+const tui::Event letterKey = tui::KeyEvent{tui::Key::rune, U'x', false};
 
 // Words of five letters and a space, so that word moves have words to cross.
 std::string longText(size_t size) {
@@ -46,11 +46,11 @@ void typeText(benchmark::State& state, const tui::Event& key, bool draw) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-const tui::Event kWide = tui::KeyEvent{tui::Key::rune, 0x4F60, false};  // two columns, three bytes
+const tui::Event wideKey = tui::KeyEvent{tui::Key::rune, 0x4F60, false};  // two columns, three bytes
 
-void BM_TypeAndDraw(benchmark::State& state) { typeText(state, kLetter, true); }
-void BM_TypeOnly(benchmark::State& state) { typeText(state, kLetter, false); }
-void BM_TypeWideAndDraw(benchmark::State& state) { typeText(state, kWide, true); }
+void BM_TypeAndDraw(benchmark::State& state) { typeText(state, letterKey, true); }
+void BM_TypeOnly(benchmark::State& state) { typeText(state, letterKey, false); }
+void BM_TypeWideAndDraw(benchmark::State& state) { typeText(state, wideKey, true); }
 BENCHMARK(BM_TypeAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeWideAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -79,7 +79,7 @@ void keyAndRedraw(benchmark::State& state) {
   form.draw(screen);
   // Word moves go from a word's start to the one before and back.
   const tui::Event keys[][2] = {
-      {kLetter, tui::KeyEvent{tui::Key::backspace, 0, false}},
+      {letterKey, tui::KeyEvent{tui::Key::backspace, 0, false}},
       {tui::KeyEvent{tui::Key::left, 0, false}, right},
       {tui::KeyEvent{tui::Key::rune, U'b', true}, tui::KeyEvent{tui::Key::rune, U'f', true}},
       {home, tui::KeyEvent{tui::Key::end, 0, false}},
@@ -131,7 +131,7 @@ void BM_TypeNearStart(benchmark::State& state) {
   for (int i = 0; i < 50; ++i) form.handle(tui::KeyEvent{tui::Key::rune, U'f', true});
   const tui::Event del = tui::KeyEvent{tui::Key::backspace, 0, false};
   for (auto _ : state) {
-    form.handle(kLetter);
+    form.handle(letterKey);
     form.handle(del);
   }
 }
@@ -148,7 +148,7 @@ void BM_EditNearStart(benchmark::State& state) {
   const tui::Event left = tui::KeyEvent{tui::Key::left, 0, false};
   for (auto _ : state) {
     form.handle(del);
-    form.handle(kLetter);
+    form.handle(letterKey);
     form.handle(left);
   }
 }

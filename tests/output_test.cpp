@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kFull = "pellorin: write error: no space left on device\n";
+const std::string noSpaceReport = "pellorin: write error: no space left on device\n";
 
 struct Ended {
   int status = -1;  // exit status, or 128 + signal number
@@ -50,12 +50,12 @@ TEST(Output, AFailedWriteIsReportedWithStatusOne) {
     int status;
     std::string err;
   } cases[] = {
-      {{"load"}, Output::full, 1, kFull},
-      {{"--help"}, Output::full, 1, kFull},
-      {{"help", "add"}, Output::full, 1, kFull},
-      {{"load", "--help"}, Output::full, 1, kFull},
+      {{"load"}, Output::full, 1, noSpaceReport},
+      {{"--help"}, Output::full, 1, noSpaceReport},
+      {{"help", "add"}, Output::full, 1, noSpaceReport},
+      {{"load", "--help"}, Output::full, 1, noSpaceReport},
       // Two lines, "Using config file: …" and "load called": one report.
-      {{"--config", home / "settings.json", "load"}, Output::full, 1, kFull},
+      {{"--config", home / "settings.json", "load"}, Output::full, 1, noSpaceReport},
       {{"load"}, Output::closedPipe, 128 + SIGPIPE, ""},
       {{"--help"}, Output::closedPipe, 128 + SIGPIPE, ""},
       {{"load"}, Output::closedPipeIgnored, 1, "pellorin: write error: broken pipe\n"},
@@ -115,7 +115,7 @@ TEST(Output, AWriterMessageThatCannotBeWrittenIsReported) {
     form.send(c.keys);
     EXPECT_EQ(form.wait(), 1) << c.name;
     // The terminal ends the line with "\r\n".
-    EXPECT_NE(form.output().find(kFull.substr(0, kFull.size() - 1) + "\r\n"), std::string::npos)
+    EXPECT_NE(form.output().find(noSpaceReport.substr(0, noSpaceReport.size() - 1) + "\r\n"), std::string::npos)
         << c.name << ": " << form.output();
   }
 }

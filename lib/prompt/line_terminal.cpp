@@ -20,7 +20,7 @@ namespace {
 
 using term::guard::Blocked;
 
-constexpr size_t kMaxPrompt = 256;
+constexpr size_t maxPrompt = 256;
 
 // What the continue handler reads besides the guard's own state: set before
 // the guard is armed, and changed only with its signals blocked or through
@@ -29,7 +29,7 @@ struct State {
   int fd = -1;
   termios line{};                // the mode answers are read in
   termios hidden{};              // the same without echo
-  char prompt[kMaxPrompt] = {};  // the open prompt, written again after a stop
+  char prompt[maxPrompt] = {};  // the open prompt, written again after a stop
   size_t promptLength = 0;
 };
 constinit State state;
@@ -67,7 +67,7 @@ void setLineOpen(bool open) {
 
 void rememberPrompt(std::string_view prompt) {
   Blocked blocked;
-  state.promptLength = std::min(prompt.size(), kMaxPrompt);
+  state.promptLength = std::min(prompt.size(), maxPrompt);
   prompt.copy(state.prompt, state.promptLength);
 }
 

@@ -232,7 +232,7 @@ class Parser {
     while (tok_.kind == Tok::newline) shift();
   }
   void enter(int depth) const {
-    if (depth > kMaxDepth) fail("nesting too deep");
+    if (depth > maxDepth) fail("nesting too deep");
   }
 
   // Entries up to a closing brace or the end, separated by newlines or commas.
@@ -267,7 +267,7 @@ class Parser {
     std::vector<std::string> path{name};
     while (tok_.kind == Tok::ident || tok_.kind == Tok::string) path.push_back(key());
     if (tok_.kind != Tok::lbrace) fail("expected \"=\" or \"{\" after " + name);
-    if (path.size() > static_cast<size_t>(kMaxDepth)) fail("too many labels");
+    if (path.size() > static_cast<size_t>(maxDepth)) fail("too many labels");
     shift();
     // Each label is one more table level.
     Table inner = body(depth + static_cast<int>(path.size()));

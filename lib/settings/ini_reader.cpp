@@ -44,7 +44,7 @@ std::string applyLine(std::string_view line, Section& section, Table& out) {
   std::string_view key = trim(line.substr(0, sep));
   if (key.empty()) return "empty key";
   std::vector<std::string> path = splitPath(foldKey(key));
-  if (section.path.size() + path.size() > static_cast<size_t>(kMaxDepth)) {
+  if (section.path.size() + path.size() > static_cast<size_t>(maxDepth)) {
     return "key nested too deep";
   }
   if (!section.table) {

@@ -105,7 +105,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool open(Value container) {
-    if (stack_.size() >= static_cast<size_t>(kMaxDepth)) return fail("nesting too deep");
+    if (stack_.size() >= static_cast<size_t>(maxDepth)) return fail("nesting too deep");
     stack_.push_back(std::move(container));
     keys_.emplace_back();
     return true;

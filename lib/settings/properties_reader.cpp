@@ -139,7 +139,7 @@ sys::Result<Table> readProperties(std::string_view content) {
     std::optional<Pair> p = splitLine(line);
     if (!p) return sys::Error{"entry " + std::to_string(number) + ": malformed \\u escape"};
     std::vector<std::string> path = splitPath(foldKey(p->key));
-    if (path.size() > static_cast<size_t>(kMaxDepth)) {
+    if (path.size() > static_cast<size_t>(maxDepth)) {
       return sys::Error{"entry " + std::to_string(number) + ": key nested too deep"};
     }
     setPath(out, path, std::move(p->value));

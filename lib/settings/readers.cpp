@@ -27,8 +27,8 @@ std::optional<Format> formatForExtension(std::string_view ext) {
 }
 
 sys::Result<Table> parseConfig(Format format, std::string_view content) {
-  static_assert(kMaxFileSize == 1 << 20, "the message names the size");
-  if (content.size() > kMaxFileSize) return sys::Error{"larger than 1 MiB"};
+  static_assert(maxFileSize == 1 << 20, "the message names the size");
+  if (content.size() > maxFileSize) return sys::Error{"larger than 1 MiB"};
   switch (format) {
     case Format::json: return readJson(content);
     case Format::toml: return readToml(content);

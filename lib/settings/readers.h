@@ -1,8 +1,8 @@
 // Readers of the configuration file formats. Each turns the whole text of a
 // file into one table with keys folded to lower case at every level, or fails
-// with a short description; none throws, and nesting deeper than kMaxDepth is
+// with a short description; none throws, and nesting deeper than maxDepth is
 // a failure rather than a deep recursion. A settings file is a few lines:
-// parseConfig refuses a text larger than kMaxFileSize in every format.
+// parseConfig refuses a text larger than maxFileSize in every format.
 #pragma once
 
 #include <optional>
@@ -15,8 +15,8 @@
 
 namespace settings {
 
-constexpr int kMaxDepth = 200;
-constexpr size_t kMaxFileSize = size_t{1} << 20;
+constexpr int maxDepth = 200;
+constexpr size_t maxFileSize = size_t{1} << 20;
 
 enum class Format { json, toml, yaml, properties, hcl, dotenv, ini };
 
@@ -27,7 +27,7 @@ const std::vector<std::string>& supportedExtensions();
 // nothing for an unsupported one. Extensions are matched exactly.
 std::optional<Format> formatForExtension(std::string_view ext);
 
-// Parses `content` in `format`; "larger than 1 MiB" past kMaxFileSize.
+// Parses `content` in `format`; "larger than 1 MiB" past maxFileSize.
 sys::Result<Table> parseConfig(Format format, std::string_view content);
 
 sys::Result<Table> readJson(std::string_view content);

@@ -16,9 +16,9 @@
 namespace settings {
 namespace {
 
-const Format kFormats[] = {Format::json, Format::toml,   Format::yaml, Format::properties,
+const Format allFormats[] = {Format::json, Format::toml,   Format::yaml, Format::properties,
                            Format::hcl,  Format::dotenv, Format::ini};
-const char* kFixtures[] = {"good.json", "good.toml", "good.yaml", "good.properties",
+const char* fixtureNames[] = {"good.json", "good.toml", "good.yaml", "good.properties",
                            "good.hcl",  "good.env",  "good.ini"};
 
 using settings::testing::fixture;
@@ -67,13 +67,13 @@ void feed(Format f, const std::string& input) {
 }
 
 void feedAll(const std::string& input) {
-  for (Format f : kFormats) feed(f, input);
+  for (Format f : allFormats) feed(f, input);
 }
 
 TEST(ReadersFuzz, TruncatedFixtures) {
-  for (size_t i = 0; i < std::size(kFixtures); ++i) {
-    const std::string content = fixture(kFixtures[i]);
-    for (size_t n = 0; n <= content.size(); ++n) feed(kFormats[i], content.substr(0, n));
+  for (size_t i = 0; i < std::size(fixtureNames); ++i) {
+    const std::string content = fixture(fixtureNames[i]);
+    for (size_t n = 0; n <= content.size(); ++n) feed(allFormats[i], content.substr(0, n));
   }
 }
 
@@ -82,14 +82,14 @@ TEST(ReadersFuzz, TruncatedFixtures) {
 // value continued on the lines cut off is shorter, a table cut before its
 // entries reads as empty or null).
 TEST(ReadersFuzz, FixturesCutAfterALineReadAsAPartOfTheWhole) {
-  for (size_t i = 0; i < std::size(kFixtures); ++i) {
-    const std::string content = fixture(kFixtures[i]);
-    sys::Result<Table> whole = parseConfig(kFormats[i], content);
-    ASSERT_TRUE(whole.ok()) << kFixtures[i];
+  for (size_t i = 0; i < std::size(fixtureNames); ++i) {
+    const std::string content = fixture(fixtureNames[i]);
+    sys::Result<Table> whole = parseConfig(allFormats[i], content);
+    ASSERT_TRUE(whole.ok()) << fixtureNames[i];
     for (size_t end = content.find('\n'); end != std::string::npos;
          end = content.find('\n', end + 1)) {
       const std::string cut = content.substr(0, end + 1);
-      sys::Result<Table> part = parseConfig(kFormats[i], cut);
+      sys::Result<Table> part = parseConfig(allFormats[i], cut);
       if (!part.ok()) continue;
       const std::map<std::string, const Value*> wholeLeaves = leaves(*whole);
       for (const auto& [path, v] : leaves(*part)) {
@@ -97,9 +97,9 @@ TEST(ReadersFuzz, FixturesCutAfterALineReadAsAPartOfTheWhole) {
         auto at = wholeLeaves.lower_bound(path);
         const bool known =
             at != wholeLeaves.end() && (at->first == path || at->first.rfind(path + "/", 0) == 0);
-        ASSERT_TRUE(known) << kFixtures[i] << ": " << path << " after\n" << cut;
+        ASSERT_TRUE(known) << fixtureNames[i] << ": " << path << " after\n" << cut;
         const std::string wholeText = at->first == path ? leafText(at->second) : "";
-        EXPECT_EQ(wholeText.rfind(leafText(v), 0), 0u) << kFixtures[i] << ": " << path << " after\n"
+        EXPECT_EQ(wholeText.rfind(leafText(v), 0), 0u) << fixtureNames[i] << ": " << path << " after\n"
                                                        << cut;
       }
     }
@@ -110,7 +110,7 @@ TEST(ReadersFuzz, MutatedFixtures) {
   std::mt19937 rng(12345);
   const char chars[] = "{}[]\"'=:,.#!;\\/*<-$\n\r\t \x00\xff\xc3";
   const std::string punctuation(chars, sizeof chars - 1);
-  for (const char* name : kFixtures) {
+  for (const char* name : fixtureNames) {
     const std::string content = fixture(name);
     for (int round = 0; round < 300; ++round) {
       std::string s = content;

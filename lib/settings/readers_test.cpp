@@ -40,7 +40,7 @@ struct Case {
   const char* want;
 };
 
-const Case kCases[] = {
+const Case cases[] = {
     // JSON: every kind, keys folded at every level.
     {"good.json", "loglevel", "text:info"},
     {"good.json", "count", "int:3"},
@@ -133,7 +133,7 @@ const Case kCases[] = {
 };
 
 TEST(Readers, FixturesGiveTypedValuesUnderFoldedKeys) {
-  for (const Case& c : kCases) {
+  for (const Case& c : cases) {
     sys::Result<Table> t = parseConfig(formatOf(c.file), fixture(c.file));
     ASSERT_TRUE(t.ok()) << c.file << ": " << t.error().text;
     EXPECT_EQ(describe(findPath(*t, c.key)), c.want) << c.file << " " << c.key;
@@ -419,7 +419,7 @@ TEST(Readers, YamlAnchorsUsedSensiblyGiveTheirValues) {
   EXPECT_EQ(describe(findPath(*t, "one")), "text:key");
   // Anchors alone copy no more than the file holds: a file of them is read.
   std::string anchors;
-  for (int i = 0; anchors.size() < kMaxFileSize - 20; ++i) {
+  for (int i = 0; anchors.size() < maxFileSize - 20; ++i) {
     anchors += cat("k", std::to_string(i), ": &a", std::to_string(i), " v\n");
   }
   EXPECT_TRUE(readYaml(anchors).ok());
@@ -458,7 +458,7 @@ TEST(Readers, YamlPlainScalarsWithLongRunsOfBreaksFoldAsLibfyamlDoes) {
 // Shapes of at most 1 MiB that took time quadratic in their size, in our code
 // or in libfyaml's; each is read, or refused before the slow part.
 TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
-  const size_t cap = kMaxFileSize;
+  const size_t cap = maxFileSize;
   const std::string emptyLines = "more than 100 line breaks in a row in a scalar";
   const std::string tag = "a tag with a % escape longer than 128 bytes";
   struct {

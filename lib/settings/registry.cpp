@@ -19,7 +19,7 @@
 namespace settings {
 namespace {
 
-constexpr mode_t kFileMode = 0644;
+constexpr mode_t fileMode = 0644;
 
 // "ERROR YYYY/MM/DD HH:MM:SS " in local time.
 std::string errorPrefix() {
@@ -51,8 +51,8 @@ sys::Result<std::string> slurp(const std::string& path) {
   }
   std::string content;
   char buf[65536];
-  while (content.size() <= kMaxFileSize) {
-    ssize_t n = read(fd, buf, std::min(sizeof buf, kMaxFileSize + 1 - content.size()));
+  while (content.size() <= maxFileSize) {
+    ssize_t n = read(fd, buf, std::min(sizeof buf, maxFileSize + 1 - content.size()));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -189,7 +189,7 @@ sys::Status Registry::writeNewFile(const std::string& path) const {
   if (ext != "toml") return sys::Error{path + ": writing " + ext + " files is not supported"};
   std::map<std::string, std::string> entries;
   for (const std::string& key : allKeys()) entries[key] = getString(key);
-  return sys::createFileExclusive(path, encodeToml(entries), kFileMode);
+  return sys::createFileExclusive(path, encodeToml(entries), fileMode);
 }
 
 Registry& global() {

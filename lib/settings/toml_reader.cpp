@@ -77,7 +77,7 @@ size_t stringEnd(std::string_view s, size_t i) {
   return s.size();
 }
 
-// Whether the text nests deeper than kMaxDepth, counted without parsing: the
+// Whether the text nests deeper than maxDepth, counted without parsing: the
 // dots of each dotted key or table header, and the brackets and braces open,
 // outside strings and comments. toml++ recurses on each of these (a dotted key
 // of 180,000 parts overflows the stack) before convert could count them.
@@ -90,11 +90,11 @@ bool nestsTooDeep(std::string_view s) {
       case '"':
       case '\'': i = stringEnd(s, i) - 1; break;
       case '.':
-        if (++dots > kMaxDepth) return true;
+        if (++dots > maxDepth) return true;
         break;
       case '[':
       case '{':
-        if (++open > kMaxDepth) return true;
+        if (++open > maxDepth) return true;
         dots = 0;
         break;
       case ']':
@@ -114,7 +114,7 @@ bool nestsTooDeep(std::string_view s) {
 Value convert(const toml::node& node, int depth);
 
 Table convertTable(const toml::table& t, int depth) {
-  if (depth > kMaxDepth) throw TooDeep{};
+  if (depth > maxDepth) throw TooDeep{};
   Table out;
   for (const auto& [key, node] : t) out[foldKey(key.str())] = convert(node, depth + 1);
   return out;
@@ -123,7 +123,7 @@ Table convertTable(const toml::table& t, int depth) {
 Value convert(const toml::node& node, int depth) {
   if (auto* t = node.as_table()) return convertTable(*t, depth);
   if (auto* a = node.as_array()) {
-    if (depth > kMaxDepth) throw TooDeep{};
+    if (depth > maxDepth) throw TooDeep{};
     List out;
     for (const toml::node& item : *a) out.push_back(convert(item, depth + 1));
     return out;

@@ -19,18 +19,18 @@ namespace {
 
 // Aliases copy what their anchor holds, so a small document can unfold into a
 // huge tree. The budget bounds what these copies weigh: the bytes of their
-// scalars and keys, and kNodeCost for each node (about what a node of our tree
+// scalars and keys, and nodeCost for each node (about what a node of our tree
 // takes). Every alias is charged, as a value or as a key, and so is the copy
 // kept of each anchored mapping or sequence (that of a scalar is no larger than
 // its text in the file); a document without aliases or anchored collections
 // never meets it. The budget keeps the peak of a run under 64 MiB for any file
 // up to the cap.
-constexpr long kNodeCost = 128;
-constexpr long kAliasBudget = long{16} << 20;
+constexpr long nodeCost = 128;
+constexpr long aliasBudget = long{16} << 20;
 
 // Later documents are only checked, but a stream of a million empty ones
 // would still take a second.
-constexpr int kMaxDocuments = 1000;
+constexpr int maxDocuments = 1000;
 
 bool oneOf(std::string_view s, std::initializer_list<std::string_view> words) {
   return std::find(words.begin(), words.end(), s) != words.end();
@@ -110,10 +110,10 @@ std::string folded(std::string_view raw, bool quoted) {
   return out;
 }
 
-// A finished node, what it weighs (see kNodeCost) and its height.
+// A finished node, what it weighs (see nodeCost) and its height.
 struct Node {
   Value value;
-  long weight = kNodeCost;
+  long weight = nodeCost;
   int height = 1;
   std::optional<std::string> scalar;  // the text of a scalar, for use as a key
 };
@@ -152,7 +152,7 @@ class Builder {
     switch (e->type) {
       case FYET_DOCUMENT_START:
         // libfyaml takes some microseconds for each document, even an empty one.
-        return ++documents_ <= kMaxDocuments || fail("more than 1000 documents");
+        return ++documents_ <= maxDocuments || fail("more than 1000 documents");
       case FYET_MAPPING_START:
       case FYET_SEQUENCE_START: return later() || open(e);
       case FYET_MAPPING_END:
@@ -179,9 +179,9 @@ class Builder {
     return false;
   }
 
-  // A node may stand at depth kMaxDepth at most, the root at depth 0.
+  // A node may stand at depth maxDepth at most, the root at depth 0.
   bool roomFor(int height) const {
-    return stack_.size() + static_cast<size_t>(height) - 1 <= static_cast<size_t>(kMaxDepth);
+    return stack_.size() + static_cast<size_t>(height) - 1 <= static_cast<size_t>(maxDepth);
   }
 
   bool wantsKey() const {
@@ -308,7 +308,7 @@ class Builder {
   std::vector<Frame> stack_;
   std::map<std::string, Node, std::less<>> anchors_;
   std::optional<Node> root_;
-  long budget_ = kAliasBudget;
+  long budget_ = aliasBudget;
   int documents_ = 0;
   std::string error_;
 };
@@ -430,7 +430,7 @@ sys::Result<Table> readYaml(std::string_view content) {
     return sys::Error{"directives longer than 4096 bytes"};
   }
   if (longestBlankRun(content) > maxBlankRun) return sys::Error{"more than 4096 blanks in a row"};
-  if (flowDepth(content) > static_cast<size_t>(kMaxDepth)) return sys::Error{"nesting too deep"};
+  if (flowDepth(content) > static_cast<size_t>(maxDepth)) return sys::Error{"nesting too deep"};
   TagScan tags = scanTags(content);
   if (tags.escapedTag > maxEscapedTag) {
     return sys::Error{"a tag with a % escape longer than 128 bytes"};

@@ -367,7 +367,7 @@ TEST_F(FsTest, AppendIsWholeOrAbsentOnAFullFileSystem) {
         return allFull;
       },
       &reason);
-  if (status == sys::testing::kNoTmpfs) GTEST_SKIP() << reason;
+  if (status == sys::testing::noTmpfs) GTEST_SKIP() << reason;
   EXPECT_EQ(status, 0);
 }
 

@@ -54,10 +54,10 @@ inline std::string mountSmallTmpfs(const std::string& dir, size_t bytes) {
 }
 
 // Exit status of a child that could not set up its tmpfs.
-inline constexpr int kNoTmpfs = 77;
+inline constexpr int noTmpfs = 77;
 
 // Runs `body` in a child with a tmpfs of `bytes` at `dir` (which must exist);
-// returns 0 when body returned true, 1 when false, or kNoTmpfs with the
+// returns 0 when body returned true, 1 when false, or noTmpfs with the
 // reason in *reason when the tmpfs could not be had.
 inline int inSmallTmpfs(const std::string& dir, size_t bytes, const std::function<bool()>& body,
                         std::string* reason) {
@@ -69,7 +69,7 @@ inline int inSmallTmpfs(const std::string& dir, size_t bytes, const std::functio
     std::string why = mountSmallTmpfs(dir, bytes);
     if (!why.empty()) {
       (void)!write(pipeFds[1], why.data(), why.size());
-      _exit(kNoTmpfs);
+      _exit(noTmpfs);
     }
     _exit(body() ? 0 : 1);
   }

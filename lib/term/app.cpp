@@ -25,7 +25,7 @@ std::int64_t nowMs() {
 
 // Events taken from the terminal before they are handled and drawn; the rest
 // wait in the terminal until these are done.
-constexpr size_t kQueuedEvents = 100;
+constexpr size_t queuedEvents = 100;
 
 bool isCtrlC(const Event& event) {
   const KeyEvent* key = std::get_if<KeyEvent>(&event);
@@ -93,7 +93,7 @@ sys::Status App::loop() {
 }
 
 void App::readInput(short revents) {
-  std::vector<Event> events = terminal_->readEvents(nowMs(), kQueuedEvents);
+  std::vector<Event> events = terminal_->readEvents(nowMs(), queuedEvents);
   if (events.empty() && (revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp();
   bool again = false;
   for (const Event& event : events) {

@@ -17,15 +17,15 @@
 namespace term::guard {
 namespace {
 
-constexpr size_t kMaxBytes = 1024;
-constexpr char kResized = 'w';
-constexpr char kContinued = 'c';
+constexpr size_t maxBytes = 1024;
+constexpr char resizedMark = 'w';
+constexpr char continuedMark = 'c';
 
 // Everything the handlers read lives in plain static storage, set up before
 // the handlers are installed or changed with them blocked. Initialised at
 // compile time: no code runs for it at start-up, and its pages stay untouched.
 struct Bytes {
-  char data[kMaxBytes] = {};
+  char data[maxBytes] = {};
   size_t length = 0;
 };
 struct State {
@@ -61,7 +61,7 @@ void goOn(bool afterStop) {
   if (state.continued)
     state.continued(afterStop);
   else
-    wake(kContinued);
+    wake(continuedMark);
 }
 
 // Stops as the default action of SIGTSTP, SIGTTIN or SIGTTOU would, with
@@ -88,7 +88,7 @@ void onStop(int sig) {
 void onSignal(int sig) {
   int savedErrno = errno;
   if (sig == SIGWINCH) {
-    wake(kResized);
+    wake(resizedMark);
   } else if (sig == SIGCONT) {
     goOn(false);
   } else {
@@ -115,7 +115,7 @@ void closeWake() {
 }
 
 sys::Status copy(Bytes& to, std::string_view bytes) {
-  if (bytes.size() > kMaxBytes) return sys::Error("terminal restore sequence too long");
+  if (bytes.size() > maxBytes) return sys::Error("terminal restore sequence too long");
   Blocked blocked;
   std::memcpy(to.data, bytes.data(), bytes.size());
   to.length = bytes.size();
@@ -189,8 +189,8 @@ Wakes drainWakes() {
   ssize_t n;
   while ((n = read(state.wake[0], buf, sizeof buf)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
-      if (buf[i] == kResized) wakes.resized = true;
-      if (buf[i] == kContinued) wakes.continued = true;
+      if (buf[i] == resizedMark) wakes.resized = true;
+      if (buf[i] == continuedMark) wakes.continued = true;
     }
   }
   return wakes;

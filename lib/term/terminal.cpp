@@ -38,15 +38,15 @@ using tui::TermStyle;
 
 namespace {
 
-constexpr size_t kReadSize = 64 * 1024;
+constexpr size_t readSize = 64 * 1024;
 
 // Mouse reports: clicks (1000) in the SGR encoding (1006) where the terminal
 // knows it, so that columns beyond 223 arrive as they are; others keep the
 // X10 encoding, which the input decoder reads too.
-constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
-constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
-constexpr const char* kPasteOn = "\033[?2004h";
-constexpr const char* kPasteOff = "\033[?2004l";
+constexpr const char* mouseOn = "\033[?1000h\033[?1006h";
+constexpr const char* mouseOff = "\033[?1006l\033[?1000l";
+constexpr const char* pasteOn = "\033[?2004h";
+constexpr const char* pasteOff = "\033[?2004l";
 
 // The keys of the description, by capability name.
 std::vector<KeySequence> descriptionKeys(const TermInfo& info) {
@@ -168,14 +168,14 @@ sys::Status Terminal::Impl::setRaw() {
 // clear screen, then mouse reports and bracketed paste.
 std::string Terminal::Impl::startBytes() const {
   std::string bytes = cap("smcup") + cap("smkx") + cap("civis") + cap("sgr0") + cap("clear");
-  if (mouse) bytes += kMouseOn;
-  return bytes + kPasteOn;
+  if (mouse) bytes += mouseOn;
+  return bytes + pasteOn;
 }
 
 std::string Terminal::Impl::restoreBytes() const {
   std::string bytes = cap("cnorm") + cap("sgr0") + cap("clear") + cap("rmcup");
-  if (mouse) bytes += kMouseOff;
-  return bytes + kPasteOff + cap("rmkx");
+  if (mouse) bytes += mouseOff;
+  return bytes + pasteOff + cap("rmkx");
 }
 
 // Frees what open() set up without writing to the terminal.
@@ -238,7 +238,7 @@ std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
   if (t.inFd < 0) return events;
   std::vector<Event> decoded;
   if (t.waiting.size() < limit) {
-    t.readBuf.resize(kReadSize);
+    t.readBuf.resize(readSize);
     ssize_t n = ::read(t.inFd, t.readBuf.data(), t.readBuf.size());
     if (n > 0) {
       t.decoder.feed(std::string_view(t.readBuf.data(), static_cast<size_t>(n)), nowMs, decoded);
@@ -289,10 +289,10 @@ std::string Terminal::Impl::styleBytes(const TermStyle& style) const {
   if (style.bold) bytes += cap("bold");
   if (style.reverse) bytes += cap("rev");
   if (style.underline) bytes += cap("smul");
-  if (colors > 0 && style.fg != tui::kDefaultColor && style.fg < colors) {
+  if (colors > 0 && style.fg != tui::defaultColor && style.fg < colors) {
     bytes += terminfo_lib::expand(info.string("setaf"), style.fg, 0);
   }
-  if (colors > 0 && style.bg != tui::kDefaultColor && style.bg < colors) {
+  if (colors > 0 && style.bg != tui::defaultColor && style.bg < colors) {
     bytes += terminfo_lib::expand(info.string("setab"), style.bg, 0);
   }
   return bytes;

@@ -15,9 +15,9 @@ namespace term {
 
 namespace {
 
-constexpr int kLegacyMagic = 0432;
-constexpr int kWideMagic = 01036;  // numbers in 32 bits
-constexpr size_t kMaxFile = 1 << 20;
+constexpr int legacyMagic = 0432;
+constexpr int wideMagic = 01036;  // numbers in 32 bits
+constexpr size_t maxFile = 1 << 20;
 
 struct Builtin {
   const char* name;
@@ -147,7 +147,7 @@ std::optional<std::string> readSmallFile(const std::string& path) {
   char buf[4096];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     bytes.append(buf, static_cast<size_t>(in.gcount()));
-    if (bytes.size() > kMaxFile) return std::nullopt;
+    if (bytes.size() > maxFile) return std::nullopt;
   }
   return bytes;
 }
@@ -208,11 +208,11 @@ sys::Result<TermInfo> parseTermInfo(std::string_view bytes) {
   int magic = r.s16();
   int nameSize = r.s16(), boolCount = r.s16(), numCount = r.s16(), strCount = r.s16(),
       tableSize = r.s16();
-  if (!r.ok() || (magic != kLegacyMagic && magic != kWideMagic) || nameSize < 0 || boolCount < 0 ||
+  if (!r.ok() || (magic != legacyMagic && magic != wideMagic) || nameSize < 0 || boolCount < 0 ||
       numCount < 0 || strCount < 0 || tableSize < 0) {
     return invalid();
   }
-  bool wide = magic == kWideMagic;
+  bool wide = magic == wideMagic;
   TermInfo info;
   std::string_view names = r.take(static_cast<size_t>(nameSize));
   info.names = std::string(names.substr(0, names.find('\0')));
@@ -241,7 +241,7 @@ sys::Result<TermInfo> parseTermInfo(std::string_view bytes) {
 }
 
 std::string_view builtinTermInfo(std::string_view name) {
-  for (const Builtin& b : kBuiltins) {
+  for (const Builtin& b : builtins) {
     if (name == b.name) return {reinterpret_cast<const char*>(b.data), b.size};
   }
   return {};

@@ -12,7 +12,7 @@
 namespace textlog {
 namespace {
 
-constexpr size_t kMessageColumns = 44;
+constexpr size_t messageColumns = 44;
 
 bool isBare(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -103,7 +103,7 @@ std::string terminalLine(const Entry& entry) {
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   out.append(message);
   size_t width = text::codePointCount(message);
-  if (width < kMessageColumns) out.append(kMessageColumns - width, ' ');
+  if (width < messageColumns) out.append(messageColumns - width, ' ');
   out += ' ';
 
   for (const auto& [key, value] : orderedFields(entry.fields)) {

@@ -9,7 +9,7 @@ namespace textlog {
 namespace {
 
 // 2024-05-01 09:00:00 UTC.
-constexpr std::time_t kStamp = 1714554000;
+constexpr std::time_t fixedStamp = 1714554000;
 
 // Sets the process time zone for the duration of a test.
 class ZoneGuard {
@@ -37,7 +37,7 @@ Entry entryOf(Level level, std::string message, Fields fields = {}) {
   e.level = level;
   e.message = std::move(message);
   e.fields = std::move(fields);
-  e.time = kStamp;
+  e.time = fixedStamp;
   return e;
 }
 
@@ -54,7 +54,7 @@ TEST(FormatTime, WritesLocalTimeWithOffsetOrZ) {
   };
   for (const Case& c : cases) {
     ZoneGuard zone(c.tz);
-    EXPECT_EQ(formatTime(kStamp), c.want) << c.tz;
+    EXPECT_EQ(formatTime(fixedStamp), c.want) << c.tz;
   }
 }
 

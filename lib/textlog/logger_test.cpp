@@ -17,12 +17,12 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 // 2024-05-01 09:00:00 UTC.
-const auto kWall = std::chrono::system_clock::from_time_t(1714554000);
-const auto kStart = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+const auto wallTime = std::chrono::system_clock::from_time_t(1714554000);
+const auto startTime = std::chrono::steady_clock::time_point(std::chrono::hours(1));
 
-// A clock frozen `elapsed` after kStart.
+// A clock frozen `elapsed` after startTime.
 Clock frozenClock(std::chrono::steady_clock::duration elapsed) {
-  return Clock{[] { return kWall; }, [elapsed] { return kStart + elapsed; }};
+  return Clock{[] { return wallTime; }, [elapsed] { return startTime + elapsed; }};
 }
 
 // An unlinked temporary file, read back from the start.
@@ -65,7 +65,7 @@ class LoggerTest : public testing::Test {
   Logger make(int fd, Level level = Level::info) {
     Logger lg(fd, "", level);
     lg.setClock(frozenClock(seconds(3)));
-    lg.setStart(kStart);
+    lg.setStart(startTime);
     return lg;
   }
 

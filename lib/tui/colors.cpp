@@ -16,8 +16,8 @@ TermStyle eightColors(int fg, int bg) {
 // Without colours only the background tells fields and buttons from the
 // rest; dark backgrounds are the plain screen.
 TermStyle monochrome(int bg) {
-  TermStyle style{kDefaultColor, kDefaultColor};
-  bool dark = bg == kDefaultColor || bg == palette::black || bg == palette::gray;
+  TermStyle style{defaultColor, defaultColor};
+  bool dark = bg == defaultColor || bg == palette::black || bg == palette::gray;
   bool light = bg == palette::white || bg == palette::silver;
   style.reverse = !dark;
   style.underline = light;

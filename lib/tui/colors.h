@@ -4,7 +4,7 @@
 namespace tui {
 
 // A cell's look as a terminal can show it: colours it has (or
-// kDefaultColor) and attributes.
+// defaultColor) and attributes.
 struct TermStyle {
   int fg;
   int bg;
@@ -14,7 +14,7 @@ struct TermStyle {
   friend bool operator==(const TermStyle&, const TermStyle&) = default;
 };
 
-// The look of palette colours fg/bg (0-15 or kDefaultColor) on a terminal with
+// The look of palette colours fg/bg (0-15 or defaultColor) on a terminal with
 // `colors` colours. 16 or more: unchanged. 8 to 15: a bright colour (8-15)
 // becomes its dark twin (index - 8), drawn bold when it is the foreground, so
 // gray is black, yellow olive, blue navy, white silver. Fewer than 8: no

@@ -18,19 +18,19 @@ TEST(Colors, FallBackOnSmallerPalettes) {
   const StyleCase cases[] = {
       // 16 colours and more: as given.
       {yellow, gray, 16, {yellow, gray}},
-      {white, kDefaultColor, 256, {white, kDefaultColor}},
+      {white, defaultColor, 256, {white, defaultColor}},
       // 8 colours: dark twin, bright foregrounds bold.
       {yellow, gray, 8, {olive, black, true}},
       {white, blue, 8, {silver, navy, true}},
       {blue, white, 8, {navy, silver, true}},
-      {white, kDefaultColor, 8, {silver, kDefaultColor, true}},
+      {white, defaultColor, 8, {silver, defaultColor, true}},
       {silver, navy, 8, {silver, navy}},
-      {kDefaultColor, kDefaultColor, 8, {kDefaultColor, kDefaultColor}},
+      {defaultColor, defaultColor, 8, {defaultColor, defaultColor}},
       // No colours: coloured backgrounds in reverse video, white ones underlined too.
-      {white, blue, 0, {kDefaultColor, kDefaultColor, false, true}},
-      {blue, white, 0, {kDefaultColor, kDefaultColor, false, true, true}},
-      {yellow, gray, 0, {kDefaultColor, kDefaultColor}},
-      {white, kDefaultColor, 2, {kDefaultColor, kDefaultColor}},
+      {white, blue, 0, {defaultColor, defaultColor, false, true}},
+      {blue, white, 0, {defaultColor, defaultColor, false, true, true}},
+      {yellow, gray, 0, {defaultColor, defaultColor}},
+      {white, defaultColor, 2, {defaultColor, defaultColor}},
   };
   for (const StyleCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.fg) + " on " + std::to_string(c.bg) + " with " +

@@ -211,7 +211,7 @@ void Form::draw(Screen& screen) {
   width_ = screen.width();
   height_ = screen.height();
   layOut(width_, height_);
-  screen.fill(" ", kDefaultColor, colors_.background);
+  screen.fill(" ", defaultColor, colors_.background);
   drawFrame(screen);
   drawTitle(screen);
   for (int k = 0; k < fieldCount(); ++k) drawField(screen, k);
@@ -222,7 +222,7 @@ void Form::draw(Screen& screen) {
 void Form::drawFrame(Screen& screen) const {
   int w = width_, h = height_;
   if (w < 2 || h < 2) return;
-  int fg = colors_.frame, bg = kDefaultColor;
+  int fg = colors_.frame, bg = defaultColor;
   screen.putRun(1, 0, w - 2, "\u2550", fg, bg);
   screen.putRun(1, h - 1, w - 2, "\u2550", fg, bg);
   for (int y = 1; y < h - 1; ++y) {
@@ -241,11 +241,11 @@ void Form::drawTitle(Screen& screen) const {
   if (width_ < 4 || height_ < 1) return;
   int room = width_ - 2;
   if (titleWidth_ <= room) {
-    drawText(screen, 1, 0, title_, 1 + room, colors_.title, kDefaultColor);
+    drawText(screen, 1, 0, title_, 1 + room, colors_.title, defaultColor);
     return;
   }
-  drawText(screen, 1, 0, title_, room, colors_.title, kDefaultColor);
-  screen.put(room, 0, "\u2026", 1, colors_.title, kDefaultColor);
+  drawText(screen, 1, 0, title_, room, colors_.title, defaultColor);
+  screen.put(room, 0, "\u2026", 1, colors_.title, defaultColor);
 }
 
 void Form::drawField(Screen& screen, int k) {

@@ -15,7 +15,7 @@
 
 namespace tui {
 
-// Palette indexes for each part of the form; kDefaultColor is the terminal's own.
+// Palette indexes for each part of the form; defaultColor is the terminal's own.
 struct FormColors {
   int frame = palette::white;      // frame lines, on the terminal's background
   int title = palette::yellow;     // on the terminal's background

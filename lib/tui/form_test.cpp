@@ -11,8 +11,8 @@
 namespace tui {
 namespace {
 
-constexpr int kGray = palette::gray, kBlue = palette::blue, kWhite = palette::white,
-              kYellow = palette::yellow, kDefault = kDefaultColor;
+constexpr int gray = palette::gray, blue = palette::blue, white = palette::white,
+              yellow = palette::yellow, plain = defaultColor;
 
 // A sequence of keys: a string types each of its code points, a KeyEvent is itself.
 struct Keys {
@@ -102,37 +102,37 @@ std::string repeat(const std::string& s, int n) {
 TEST_F(FormTest, LaysOutEightyByTwentyFour) {
   Screen s = drawn(80, 24);
   EXPECT_EQ(s.row(0), "╔define database" + repeat("═", 63) + "╗");
-  expectColors(s, 0, 0, 1, kWhite, kDefault);
-  expectColors(s, 0, 1, 16, kYellow, kDefault);
-  expectColors(s, 0, 16, 80, kWhite, kDefault);
+  expectColors(s, 0, 0, 1, white, plain);
+  expectColors(s, 0, 1, 16, yellow, plain);
+  expectColors(s, 0, 16, 80, white, plain);
 
   const char* labels[] = {"hostname", "databaseName", "username", "password"};
   for (int k = 0; k < 4; ++k) {
     int row = 2 + 2 * k;
     std::string label = labels[k];
     EXPECT_EQ(cells(s, row, 2, 15), label + std::string(13 - label.size(), ' ')) << row;
-    expectColors(s, row, 2, 2 + static_cast<int>(label.size()), kYellow, kGray);
-    expectColors(s, row, 1, 2, kDefault, kGray);
-    expectColors(s, row, 14, 15, kDefault, kGray);
+    expectColors(s, row, 2, 2 + static_cast<int>(label.size()), yellow, gray);
+    expectColors(s, row, 1, 2, plain, gray);
+    expectColors(s, row, 14, 15, plain, gray);
     EXPECT_EQ(cells(s, row, 15, 78), std::string(63, ' '));
-    expectColors(s, row, 15, 78, kWhite, kBlue);
-    expectColors(s, row, 78, 79, kDefault, kGray);
+    expectColors(s, row, 15, 78, white, blue);
+    expectColors(s, row, 78, 79, plain, gray);
     EXPECT_EQ(s.text(0, row), "║");
     EXPECT_EQ(s.text(79, row), "║");
   }
   for (int row : {1, 3, 5, 7, 9}) EXPECT_EQ(s.row(row), "║" + std::string(78, ' ') + "║") << row;
 
   EXPECT_EQ(cells(s, 10, 0, 20), "║   Save     Quit   ");
-  expectColors(s, 10, 2, 10, kWhite, kBlue);  // Save, without the focus
-  expectColors(s, 10, 10, 11, kDefault, kGray);
-  expectColors(s, 10, 11, 19, kWhite, kBlue);  // Quit
-  expectColors(s, 10, 19, 79, kDefault, kGray);
+  expectColors(s, 10, 2, 10, white, blue);  // Save, without the focus
+  expectColors(s, 10, 10, 11, plain, gray);
+  expectColors(s, 10, 11, 19, white, blue);  // Quit
+  expectColors(s, 10, 19, 79, plain, gray);
   for (int row = 11; row <= 22; ++row) {
     EXPECT_EQ(s.row(row), "║" + std::string(78, ' ') + "║") << row;
-    expectColors(s, row, 1, 79, kDefault, kGray);
+    expectColors(s, row, 1, 79, plain, gray);
   }
   EXPECT_EQ(s.row(23), "╚" + repeat("═", 78) + "╝");
-  expectColors(s, 23, 0, 80, kWhite, kDefault);
+  expectColors(s, 23, 0, 80, white, plain);
 
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_EQ(s.cursorX(), 15);
@@ -161,27 +161,27 @@ TEST_F(FormTest, FieldCellsAndTitleFollowTheWidth) {
     EXPECT_EQ(top, "╔" + c.title + "╗");
     int cells = c.firstGray - 15;
     for (int x = 15; x < c.width - 1; ++x) {
-      EXPECT_EQ(s.at(x, 2).bg, x < 15 + cells ? kBlue : kGray) << x;
+      EXPECT_EQ(s.at(x, 2).bg, x < 15 + cells ? blue : gray) << x;
     }
     EXPECT_EQ(s.cursorVisible(), cells > 0);
   }
   // The title's last column holds the ellipsis, in the title's colours.
   Screen s = drawn(16, 24);
   EXPECT_EQ(s.text(14, 0), "…");
-  EXPECT_EQ(s.at(14, 0).fg, kYellow);
-  EXPECT_EQ(s.at(14, 0).bg, kDefault);
+  EXPECT_EQ(s.at(14, 0).fg, yellow);
+  EXPECT_EQ(s.at(14, 0).bg, plain);
 }
 
 TEST_F(FormTest, NarrowScreensCutLabelsAndButtons) {
   Screen s = drawn(12, 24);  // content columns 2 to 9
   EXPECT_EQ(cells(s, 4, 0, 12), "║ database ║");
-  expectColors(s, 10, 2, 10, kWhite, kBlue);
+  expectColors(s, 10, 2, 10, white, blue);
   s = drawn(9, 24);  // content columns 2 to 6: Save narrowed to 5
-  expectColors(s, 10, 2, 7, kWhite, kBlue);
-  expectColors(s, 10, 7, 8, kDefault, kGray);
+  expectColors(s, 10, 2, 7, white, blue);
+  expectColors(s, 10, 7, 8, plain, gray);
   s = drawn(15, 24);  // Quit narrowed to columns 11 and 12
-  expectColors(s, 10, 11, 13, kWhite, kBlue);
-  expectColors(s, 10, 13, 14, kDefault, kGray);
+  expectColors(s, 10, 11, 13, white, blue);
+  expectColors(s, 10, 13, 14, plain, gray);
 
   // A narrowed button keeps its label centred; a label wider than the
   // button loses columns on both sides, the odd one on the right.
@@ -247,8 +247,8 @@ TEST_F(FormTest, ShortScreensScrollToTheFocusedRow) {
   ASSERT_EQ(form.focus(), 4);
   form.draw(s);
   EXPECT_EQ(cells(s, 9, 0, 20), "║   Save     Quit   ");
-  expectColors(s, 9, 2, 10, kBlue, kWhite);  // the focused button swaps its colours
-  expectColors(s, 9, 11, 19, kWhite, kBlue);
+  expectColors(s, 9, 2, 10, blue, white);  // the focused button swaps its colours
+  expectColors(s, 9, 11, 19, white, blue);
   EXPECT_EQ(s.row(1), "║" + std::string(78, ' ') + "║");  // hostname moved out of view
   EXPECT_EQ(cells(s, 3, 2, 14), "databaseName");
   EXPECT_EQ(cells(s, 7, 2, 10), "password");
@@ -546,7 +546,7 @@ TEST_F(FormTest, WideCharactersTakeTwoCells) {
   // The second wide character does not fit in the last cell, which stays blank.
   EXPECT_EQ(cells(s, 2, 4, 7), "\xE4\xBD\xA0 ");
   EXPECT_EQ(s.text(5, 2), "");
-  EXPECT_EQ(s.at(6, 2).bg, kBlue);
+  EXPECT_EQ(s.at(6, 2).bg, blue);
   EXPECT_EQ(s.cursorX(), 4);
 }
 
@@ -554,7 +554,7 @@ TEST_F(FormTest, BracketsAreShownAsTyped) {
   Screen s(80, 24);
   pressDrawn(s, {"[red]x[-]"});
   EXPECT_EQ(cells(s, 2, 15, 25), "[red]x[-] ");
-  expectColors(s, 2, 15, 25, kWhite, kBlue);
+  expectColors(s, 2, 15, 25, white, blue);
   EXPECT_EQ(s.cursorX(), 24);
   EXPECT_EQ(form.fieldTexts()[0], "[red]x[-]");
 }

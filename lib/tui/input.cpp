@@ -8,9 +8,9 @@
 namespace tui {
 namespace {
 
-constexpr char kEsc = '\033';
-constexpr std::string_view kPasteStart = "\033[200~";
-constexpr std::string_view kPasteEnd = "\033[201~";
+constexpr char esc = '\033';
+constexpr std::string_view pasteStart = "\033[200~";
+constexpr std::string_view pasteEnd = "\033[201~";
 
 bool startsWith(std::string_view s, size_t pos, std::string_view prefix) {
   return s.compare(pos, prefix.size(), prefix) == 0;
@@ -28,7 +28,7 @@ KeyEvent controlKey(unsigned char c) {
     case '\t': return {Key::tab};
     case '\b':
     case 0x7F: return {Key::backspace};
-    case kEsc: return {Key::escape};
+    case esc: return {Key::escape};
     default: break;
   }
   if (c >= 1 && c <= 26) return {Key::ctrl, static_cast<char32_t>('a' + c - 1)};
@@ -77,7 +77,7 @@ const std::vector<KeySequence>& commonKeySequences() {
 
 InputDecoder::InputDecoder(std::vector<KeySequence> keys) : keys_(std::move(keys)) {
   std::erase_if(keys_,
-                [](const KeySequence& k) { return k.bytes.size() < 2 || k.bytes[0] != kEsc; });
+                [](const KeySequence& k) { return k.bytes.size() < 2 || k.bytes[0] != esc; });
   for (const KeySequence& common : commonKeySequences()) {
     bool known = std::any_of(keys_.begin(), keys_.end(),
                              [&](const KeySequence& k) { return k.bytes == common.bytes; });
@@ -105,7 +105,7 @@ void InputDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<
 
 int InputDecoder::waitMs(std::int64_t nowMs) const {
   if (pasting_ || buf_.empty()) return -1;
-  return static_cast<int>(std::clamp<std::int64_t>(lastMs_ + kKeyDelayMs - nowMs, 0, kKeyDelayMs));
+  return static_cast<int>(std::clamp<std::int64_t>(lastMs_ + keyDelayMs - nowMs, 0, keyDelayMs));
 }
 
 void InputDecoder::expire(std::int64_t nowMs, std::vector<Event>& out) {
@@ -128,7 +128,7 @@ void InputDecoder::flush(std::int64_t nowMs, std::vector<Event>& out) {
 // the end of the input waits for the rest. Ctrl-C is the one key a paste
 // holds: it must be able to end a paste whose end marker never comes.
 size_t InputDecoder::takePaste(size_t pos, std::vector<Event>& out) {
-  size_t end = buf_.find(kPasteEnd, pos);
+  size_t end = buf_.find(pasteEnd, pos);
   size_t interrupt = buf_.find('\x03', pos);
   if (interrupt < end) {
     paste_.append(buf_, pos, interrupt - pos);
@@ -138,11 +138,11 @@ size_t InputDecoder::takePaste(size_t pos, std::vector<Event>& out) {
   if (end != std::string::npos) {
     paste_.append(buf_, pos, end - pos);
     endPaste(out);
-    return end - pos + kPasteEnd.size();
+    return end - pos + pasteEnd.size();
   }
   size_t keep = 0;
-  for (size_t n = std::min(kPasteEnd.size() - 1, buf_.size() - pos); n > 0; --n) {
-    if (beginsPart(buf_, buf_.size() - n, kPasteEnd)) {
+  for (size_t n = std::min(pasteEnd.size() - 1, buf_.size() - pos); n > 0; --n) {
+    if (beginsPart(buf_, buf_.size() - n, pasteEnd)) {
       keep = n;
       break;
     }
@@ -177,7 +177,7 @@ InputDecoder::KeyMatch InputDecoder::matchKey(size_t pos) const {
 // the start of something longer and more input may come (never when `final`).
 size_t InputDecoder::decodeOne(size_t pos, bool final, std::vector<Event>& out) {
   auto c = static_cast<unsigned char>(buf_[pos]);
-  if (c == kEsc) return decodeEscape(pos, final, out);
+  if (c == esc) return decodeEscape(pos, final, out);
   if (c < 0x20 || c == 0x7F) {
     out.push_back(controlKey(c));
     return 1;
@@ -204,13 +204,13 @@ size_t InputDecoder::decodeEscape(size_t pos, bool final, std::vector<Event>& ou
     out.push_back(KeyEvent{Key::escape});
     return 1;
   }
-  if (startsWith(buf_, pos, kPasteStart)) {
+  if (startsWith(buf_, pos, pasteStart)) {
     pasting_ = true;
-    return kPasteStart.size();
+    return pasteStart.size();
   }
   // Wait while a longer sequence may still come.
   KeyMatch match = matchKey(pos);
-  if (!final && (match.longer || beginsPart(buf_, pos, kPasteStart))) return 0;
+  if (!final && (match.longer || beginsPart(buf_, pos, pasteStart))) return 0;
   if (match.key) {
     out.push_back(*match.key);
     return match.length;
@@ -226,7 +226,7 @@ size_t InputDecoder::decodeEscape(size_t pos, bool final, std::vector<Event>& ou
     out.push_back(KeyEvent{Key::other});  // ESC O and a key no table knows
     return 3;
   }
-  if (next == kEsc) return decodeAltSequence(pos, final, out);
+  if (next == esc) return decodeAltSequence(pos, final, out);
   auto c = static_cast<unsigned char>(next);
   if (c < 0x20 || c == 0x7F) {
     out.push_back(withAlt(controlKey(c)));

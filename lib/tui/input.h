@@ -30,7 +30,7 @@ class InputDecoder {
   // How long the bytes of one key may come apart, and so how long a lone
   // Escape waits: a slow link may split a key's sequence. A paste has no
   // limit: it lasts until its end marker.
-  static constexpr int kKeyDelayMs = 100;
+  static constexpr int keyDelayMs = 100;
 
   // `keys`: the description's sequences, which win over the common ones.
   explicit InputDecoder(std::vector<KeySequence> keys = {});
@@ -49,7 +49,7 @@ class InputDecoder {
   int waitMs(std::int64_t nowMs) const;
 
   // No more input came: what waits is finished as it stands once
-  // kKeyDelayMs have passed since the last bytes (a lone ESC is Escape). An
+  // keyDelayMs have passed since the last bytes (a lone ESC is Escape). An
   // unfinished paste goes on waiting.
   void expire(std::int64_t nowMs, std::vector<Event>& out);
 

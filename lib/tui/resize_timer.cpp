@@ -5,7 +5,7 @@
 namespace tui {
 
 void ResizeTimer::changed(std::int64_t now) {
-  if (lastRedraw_ && now - *lastRedraw_ < kDelayMs) pending_ = now + kDelayMs;
+  if (lastRedraw_ && now - *lastRedraw_ < delayMs) pending_ = now + delayMs;
 }
 
 int ResizeTimer::waitMs(std::int64_t now) const {

@@ -11,7 +11,7 @@ namespace tui {
 
 class ResizeTimer {
  public:
-  static constexpr std::int64_t kDelayMs = 50;
+  static constexpr std::int64_t delayMs = 50;
 
   // A size change at `now`; call before its own redraw.
   void changed(std::int64_t now);

@@ -9,8 +9,8 @@
 
 namespace tui {
 
-// Colours are palette indexes 0-15; kDefaultColor is the terminal's own.
-constexpr int kDefaultColor = -1;
+// Colours are palette indexes 0-15; defaultColor is the terminal's own.
+constexpr int defaultColor = -1;
 
 namespace palette {
 constexpr int black = 0, maroon = 1, green = 2, olive = 3, navy = 4, purple = 5, teal = 6,
@@ -24,8 +24,8 @@ constexpr int black = 0, maroon = 1, green = 2, olive = 3, navy = 4, purple = 5,
 struct Cell {
   std::uint32_t from = 0;  // first byte of the text in the store
   std::uint32_t size = 1;  // bytes of the text; 0 in a covered cell
-  int fg = kDefaultColor;
-  int bg = kDefaultColor;
+  int fg = defaultColor;
+  int bg = defaultColor;
 };
 
 class Screen {

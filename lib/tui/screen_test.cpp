@@ -21,7 +21,7 @@ TEST(Screen, CellsKeepTheirTextsOverManyDrawsWithoutAFill) {
   Screen screen(w, h);
   struct Model {
     std::string text = " ";
-    int fg = kDefaultColor, bg = kDefaultColor;
+    int fg = defaultColor, bg = defaultColor;
   };
   std::vector<Model> model(w * h);
   unsigned seed = 5;

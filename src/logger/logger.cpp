@@ -12,7 +12,7 @@
 namespace logger {
 namespace {
 
-constexpr mode_t kLogFileMode = 0666;
+constexpr mode_t logFileMode = 0666;
 
 void dispatch(const Log& log, textlog::Logger& lgr) {
   // Whatever went to stdio's stdout must come out before the line.
@@ -40,7 +40,7 @@ void setLogLeve(textlog::Logger& lgr) {
 void logToFile(const Log& log, const std::string& directory, const std::string& name,
                textlog::Logger& lgr) {
   const std::string logPath = directory + "/" + name;
-  sys::Result<sys::Fd> file = sys::openForAppend(directory, name, kLogFileMode);
+  sys::Result<sys::Fd> file = sys::openForAppend(directory, name, logFileMode);
   if (!file) {
     cli::printLine(text::visibleControls(file.error().text));
     lgr.log(textlog::Level::info, "Failed to log to file, using default stderr");

@@ -30,9 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kShrug = "\u00af\\_(\u30c4)_/\u00af\n";
-const std::string kTime = R"(time="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ" )";
-const std::string kNotice = R"(level=info msg="Failed to log to file, using default stderr")";
+const std::string shrugLine = "\u00af\\_(\u30c4)_/\u00af\n";
+const std::string timePattern = R"(time="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ" )";
+const std::string noticeLine = R"(level=info msg="Failed to log to file, using default stderr")";
 
 // The harness's, searchable by every user for the unprivileged runs.
 struct TempDir : e2e::TempDir {
@@ -120,7 +120,7 @@ Captured lgrInChild(const Settings& s, const Log& log, int stderrFd = -1,
 // Matches `text` against lines of `time="..." ` + pattern, one per pattern.
 void expectLines(const std::string& text, const std::vector<std::string>& patterns) {
   std::string re;
-  for (const auto& p : patterns) re += kTime + p + "\n";
+  for (const auto& p : patterns) re += timePattern + p + "\n";
   EXPECT_TRUE(std::regex_match(text, std::regex(re))) << "got:\n" << text;
 }
 
@@ -130,9 +130,9 @@ std::string lit(const std::string& s) {
   return std::regex_replace(s, special, R"(\$&)");
 }
 
-const Log kCreated{"info", {{"file", "orders-db"}}, "created"};
-const Log kEmptyForm{"warn", {{"add config", "empty form"}}, "zero length input value not allowed"};
-const Log kDuplicate{"error", {{"duplicate file", "orders db"}}, "duplicate"};
+const Log createdEntry{"info", {{"file", "orders-db"}}, "created"};
+const Log emptyFormEntry{"warn", {{"add config", "empty form"}}, "zero length input value not allowed"};
+const Log duplicateEntry{"error", {{"duplicate file", "orders db"}}, "duplicate"};
 
 TEST(Lgr, CreatesMissingFileAndAppendsTheLine) {
   struct Case {
@@ -140,10 +140,10 @@ TEST(Lgr, CreatesMissingFileAndAppendsTheLine) {
     std::string level;
     std::string want;
   } cases[] = {
-      {kCreated, "info", "level=info msg=created file=orders-db"},
-      {kEmptyForm, "debug",
+      {createdEntry, "info", "level=info msg=created file=orders-db"},
+      {emptyFormEntry, "debug",
        R"(level=warning msg="zero length input value not allowed" add config="empty form")"},
-      {kDuplicate, "DEBUG", R"(level=error msg=duplicate duplicate file="orders db")"},
+      {duplicateEntry, "DEBUG", R"(level=error msg=duplicate duplicate file="orders db")"},
       {{"info", {}, ""}, "verbose", "level=info"},
   };
   for (const Case& c : cases) {
@@ -162,7 +162,7 @@ TEST(Lgr, CreatesMissingFileAndAppendsTheLine) {
 TEST(Lgr, ExistingFileKeepsItsContentAndMode) {
   TempDir dir;
   writeFile(dir / "log", "earlier line\n", 0600);
-  Captured r = lgrInChild({dir / ""}, kCreated);
+  Captured r = lgrInChild({dir / ""}, createdEntry);
   EXPECT_EQ(r.out + r.err, "");
   std::string content = readFile(dir / "log");
   ASSERT_EQ(content.rfind("earlier line\n", 0), 0u) << content;
@@ -174,7 +174,7 @@ TEST(Lgr, UnknownTypeShrugsButCreatesTheFile) {
   for (const char* type : {"Info", "warning", "", "ERROR"}) {
     TempDir dir;
     Captured r = lgrInChild({dir / ""}, {type, {{"k", "v"}}, "text"});
-    EXPECT_EQ(r.out, kShrug) << type;
+    EXPECT_EQ(r.out, shrugLine) << type;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::exists(dir / "log"));
     EXPECT_EQ(readFile(dir / "log"), "");
@@ -216,15 +216,15 @@ TEST(Lgr, FallsBackToStderrWhenTheFileCannotBeOpened) {
     std::string path = c.directory + "/" + c.file;
     std::string shown = c.shown.empty() ? path : c.shown;
     SCOPED_TRACE(shown);
-    Captured r = lgrInChild({c.directory, c.file}, kEmptyForm, -1, c.unprivileged);
+    Captured r = lgrInChild({c.directory, c.file}, emptyFormEntry, -1, c.unprivileged);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "open " + shown + ": " + c.reason + "\n");
-    expectLines(r.err, {kNotice, lit(R"(level=warning msg="zero length input value not allowed" )"
+    expectLines(r.err, {noticeLine, lit(R"(level=warning msg="zero length input value not allowed" )"
                                      R"(add config="empty form")")});
     // And an unknown Type: the notice, then only the shrug.
     r = lgrInChild({c.directory, c.file}, {"warning", {}, "x"}, -1, c.unprivileged);
-    EXPECT_EQ(r.out, "open " + shown + ": " + c.reason + "\n" + kShrug);
-    expectLines(r.err, {kNotice});
+    EXPECT_EQ(r.out, "open " + shown + ": " + c.reason + "\n" + shrugLine);
+    expectLines(r.err, {noticeLine});
   }
   close(reader);
   EXPECT_FALSE(fs::exists(dir / "missing"));
@@ -238,7 +238,7 @@ TEST(Lgr, LinkInOwnDirectoryIsFollowed) {
   fs::create_directory(dir / "logs");
   writeFile(dir / "elsewhere", "", 0644);
   fs::create_symlink(dir / "elsewhere", dir / "logs/log");
-  Captured r = lgrInChild({dir / "logs"}, kCreated);
+  Captured r = lgrInChild({dir / "logs"}, createdEntry);
   EXPECT_EQ(r.out + r.err, "");
   expectLines(readFile(dir / "elsewhere"), {lit("level=info msg=created file=orders-db")});
 }
@@ -255,7 +255,7 @@ TEST(Lgr, WriteFailureLeavesNoPartLineAndIsReportedOnStderr) {
       signal(SIGXFSZ, SIG_IGN);
       rlimit lim{120, 120};
       setrlimit(RLIMIT_FSIZE, &lim);
-      Lgr(kCreated);
+      Lgr(createdEntry);
     }});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -272,7 +272,7 @@ TEST(Lgr, WriteFailureLeavesNoPartLineAndIsReportedOnStderr) {
         // Fills the one page of the file system but for a few bytes.
         const std::string full = std::string(4080, 'e') + "\n";
         writeFile(logPath, full, 0644);
-        Captured r = lgrInChild({dir / "logs"}, kCreated);
+        Captured r = lgrInChild({dir / "logs"}, createdEntry);
         // Checked here: the parent sees only whether all of it held.
         return r.status == 0 && r.out.empty() &&
                r.err ==
@@ -280,7 +280,7 @@ TEST(Lgr, WriteFailureLeavesNoPartLineAndIsReportedOnStderr) {
                readFile(logPath) == full;
       },
       &reason);
-  if (status == sys::testing::kNoTmpfs) GTEST_SKIP() << reason;
+  if (status == sys::testing::noTmpfs) GTEST_SKIP() << reason;
   EXPECT_EQ(status, 0);
 }
 
@@ -310,7 +310,7 @@ struct Pty {
 TEST(Lgr, TerminalStderrGetsColouredFallbackLines) {
   TempDir dir;
   Pty pty;
-  Captured r = lgrInChild({dir / "missing"}, kEmptyForm, pty.slave);
+  Captured r = lgrInChild({dir / "missing"}, emptyFormEntry, pty.slave);
   EXPECT_EQ(r.out, "open " + (dir / "missing/log") + ": no such file or directory\n");
   std::string want = lit("\x1b[36mINFO\x1b[0m") + R"(\[\d{4}\])" +
                      lit(" Failed to log to file, using default stderr  \n") +
@@ -324,7 +324,7 @@ TEST(Lgr, TerminalStderrGetsColouredFallbackLines) {
 TEST(Lgr, LogFileGetsPlainLinesEvenWhenStderrIsATerminal) {
   TempDir dir;
   Pty pty;
-  Captured r = lgrInChild({dir / ""}, kCreated, pty.slave);
+  Captured r = lgrInChild({dir / ""}, createdEntry, pty.slave);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(pty.drain(), "");
   expectLines(readFile(dir / "log"), {lit("level=info msg=created file=orders-db")});
@@ -352,14 +352,14 @@ TEST(SetLogLeve, DebugOnlyForExactlyDebug) {
 
 TEST(Lgr, ConcurrentProcessesAppendWholeLines) {
   TempDir dir;
-  constexpr int kChildren = 20, kEntries = 250;
+  constexpr int children = 20, entriesEach = 250;
   const std::string pad(700, 'p');  // lines well past a pipe-sized chunk
   // The children wait at a gate so that their first calls race to create the file.
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
   std::fflush(stdout);
   std::vector<pid_t> pids;
-  for (int child = 0; child < kChildren; ++child) {
+  for (int child = 0; child < children; ++child) {
     pid_t pid = fork();
     if (pid == 0) {
       close(gate[1]);
@@ -367,7 +367,7 @@ TEST(Lgr, ConcurrentProcessesAppendWholeLines) {
       char byte;
       while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
       }
-      for (int n = 0; n < kEntries; ++n) {
+      for (int n = 0; n < entriesEach; ++n) {
         Lgr({"info",
              {{"child", std::to_string(child)}, {"n", std::to_string(n)}, {"pad", pad}},
              "entry"});
@@ -384,7 +384,7 @@ TEST(Lgr, ConcurrentProcessesAppendWholeLines) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   std::istringstream lines(readFile(dir / "log"));
-  const std::regex line(kTime + "level=info msg=entry child=(\\d+) n=(\\d+) pad=" + pad);
+  const std::regex line(timePattern + "level=info msg=entry child=(\\d+) n=(\\d+) pad=" + pad);
   std::set<std::pair<int, int>> seen;
   int count = 0;
   for (std::string l; std::getline(lines, l); ++count) {
@@ -392,8 +392,8 @@ TEST(Lgr, ConcurrentProcessesAppendWholeLines) {
     ASSERT_TRUE(std::regex_match(l, m, line)) << "line " << count << ": " << l.substr(0, 120);
     seen.emplace(std::stoi(m[1]), std::stoi(m[2]));
   }
-  EXPECT_EQ(count, kChildren * kEntries);
-  EXPECT_EQ(seen.size(), static_cast<size_t>(kChildren * kEntries));
+  EXPECT_EQ(count, children * entriesEach);
+  EXPECT_EQ(seen.size(), static_cast<size_t>(children * entriesEach));
 }
 
 }  // namespace
