@@ -46,7 +46,8 @@ void typeText(benchmark::State& state, const tui::Event& key, bool draw) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-const tui::Event wideKey = tui::KeyEvent{tui::Key::rune, 0x4F60, false};  // two columns, three bytes
+const tui::Event wideKey =
+    tui::KeyEvent{tui::Key::rune, 0x4F60, false};  // two columns, three bytes
 
 void BM_TypeAndDraw(benchmark::State& state) { typeText(state, letterKey, true); }
 void BM_TypeOnly(benchmark::State& state) { typeText(state, letterKey, false); }

@@ -115,7 +115,8 @@ TEST(Output, AWriterMessageThatCannotBeWrittenIsReported) {
     form.send(c.keys);
     EXPECT_EQ(form.wait(), 1) << c.name;
     // The terminal ends the line with "\r\n".
-    EXPECT_NE(form.output().find(noSpaceReport.substr(0, noSpaceReport.size() - 1) + "\r\n"), std::string::npos)
+    EXPECT_NE(form.output().find(noSpaceReport.substr(0, noSpaceReport.size() - 1) + "\r\n"),
+              std::string::npos)
         << c.name << ": " << form.output();
   }
 }

@@ -27,8 +27,8 @@ constexpr size_t maxPrompt = 256;
 // the atomics. Initialised at compile time: no code runs for it at start-up.
 struct State {
   int fd = -1;
-  termios line{};                // the mode answers are read in
-  termios hidden{};              // the same without echo
+  termios line{};               // the mode answers are read in
+  termios hidden{};             // the same without echo
   char prompt[maxPrompt] = {};  // the open prompt, written again after a stop
   size_t promptLength = 0;
 };

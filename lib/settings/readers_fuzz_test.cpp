@@ -17,9 +17,9 @@ namespace settings {
 namespace {
 
 const Format allFormats[] = {Format::json, Format::toml,   Format::yaml, Format::properties,
-                           Format::hcl,  Format::dotenv, Format::ini};
+                             Format::hcl,  Format::dotenv, Format::ini};
 const char* fixtureNames[] = {"good.json", "good.toml", "good.yaml", "good.properties",
-                           "good.hcl",  "good.env",  "good.ini"};
+                              "good.hcl",  "good.env",  "good.ini"};
 
 using settings::testing::fixture;
 
@@ -99,8 +99,9 @@ TEST(ReadersFuzz, FixturesCutAfterALineReadAsAPartOfTheWhole) {
             at != wholeLeaves.end() && (at->first == path || at->first.rfind(path + "/", 0) == 0);
         ASSERT_TRUE(known) << fixtureNames[i] << ": " << path << " after\n" << cut;
         const std::string wholeText = at->first == path ? leafText(at->second) : "";
-        EXPECT_EQ(wholeText.rfind(leafText(v), 0), 0u) << fixtureNames[i] << ": " << path << " after\n"
-                                                       << cut;
+        EXPECT_EQ(wholeText.rfind(leafText(v), 0), 0u)
+            << fixtureNames[i] << ": " << path << " after\n"
+            << cut;
       }
     }
   }

@@ -131,7 +131,8 @@ std::string lit(const std::string& s) {
 }
 
 const Log createdEntry{"info", {{"file", "orders-db"}}, "created"};
-const Log emptyFormEntry{"warn", {{"add config", "empty form"}}, "zero length input value not allowed"};
+const Log emptyFormEntry{
+    "warn", {{"add config", "empty form"}}, "zero length input value not allowed"};
 const Log duplicateEntry{"error", {{"duplicate file", "orders db"}}, "duplicate"};
 
 TEST(Lgr, CreatesMissingFileAndAppendsTheLine) {
@@ -219,8 +220,9 @@ TEST(Lgr, FallsBackToStderrWhenTheFileCannotBeOpened) {
     Captured r = lgrInChild({c.directory, c.file}, emptyFormEntry, -1, c.unprivileged);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "open " + shown + ": " + c.reason + "\n");
-    expectLines(r.err, {noticeLine, lit(R"(level=warning msg="zero length input value not allowed" )"
-                                     R"(add config="empty form")")});
+    expectLines(r.err,
+                {noticeLine, lit(R"(level=warning msg="zero length input value not allowed" )"
+                                 R"(add config="empty form")")});
     // And an unknown Type: the notice, then only the shrug.
     r = lgrInChild({c.directory, c.file}, {"warning", {}, "x"}, -1, c.unprivileged);
     EXPECT_EQ(r.out, "open " + shown + ": " + c.reason + "\n" + shrugLine);
