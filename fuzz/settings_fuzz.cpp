@@ -14,6 +14,7 @@
 // must take CPU time within a bound proportional to the size of its text, so
 // a reader whose cost grows with the square of the size stops the run.
 #include <nlohmann/json.hpp>
+#include <sanitizer/allocator_interface.h>
 #include <time.h>
 
 #include <algorithm>
@@ -47,12 +48,37 @@ double cpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The heap a read may take above what was in use when it began: four times
+// what a whole run of the program may use, since deep YAML flow nesting of
+// 1 MiB, refused, takes 210 MB today. The allocation hooks count on the
+// thread that reads while `watching`, and stop the run as soon as the read
+// passes the bound, before an alias bomb takes the machine's memory.
+constexpr long long kHeapBound = 256LL << 20;
+thread_local bool watching = false;
+thread_local long long heapNow = 0;
+
+void onMalloc(const volatile void*, size_t size) {
+  if (!watching) return;
+  heapNow += static_cast<long long>(size);
+  if (heapNow > kHeapBound) {
+    watching = false;
+    std::fprintf(stderr, "settings_fuzz: a read took more than %lld MiB of heap\n",
+                 kHeapBound >> 20);
+    std::abort();
+  }
+}
+
+void onFree(const volatile void* p) {
+  if (watching)
+    heapNow -= static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+}
+
 // The most a read of `size` bytes may cost in this (sanitizer) build. A read
-// of 1 MiB costs at most about a second of CPU here; the bound leaves four
+// of 1 MiB costs at most about two seconds of CPU here; the bound leaves four
 // times that, so a linear reader never meets it, while one quadratic in its
 // size meets it from a few hundred KiB on.
 double timeBound(size_t size) {
-  constexpr double kBase = 0.5, kPerMiB = 5.0;
+  constexpr double kBase = 0.5, kPerMiB = 8.0;
   return kBase + kPerMiB * static_cast<double>(size) / static_cast<double>(1 << 20);
 }
 
@@ -314,6 +340,11 @@ void checkJson(std::string_view content, const sys::Result<settings::Table>& tab
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static const settings::Format formats[] = {settings::Format::json, settings::Format::toml,
@@ -331,9 +362,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     content = grown;
   }
 
+  heapNow = 0;
+  watching = true;
   double start = cpuSeconds();
   sys::Result<settings::Table> table = settings::parseConfig(format, content);
   double spent = cpuSeconds() - start;
+  watching = false;
   if (spent > timeBound(content.size())) {
     std::fprintf(stderr,
                  "settings_fuzz: %zu bytes read in %.2f s of CPU, over the bound of %.2f s\n",
