@@ -158,6 +158,11 @@ struct Exec {
     // test must ignore the signal itself.
     signal(SIGXFSZ, SIG_DFL);
   }
+  if (how.addressSpaceLimit) {
+    rlimit lim{*how.addressSpaceLimit, *how.addressSpaceLimit};
+    if (setrlimit(RLIMIT_AS, &lim) != 0)
+      reportAndExit(report, failure("setrlimit(RLIMIT_AS)", errno));
+  }
   if (std::string why = becomeUser(how); !why.empty()) reportAndExit(report, why);
   execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
   reportAndExit(report, failure("execve " + exec.program, errno));
@@ -217,9 +222,11 @@ Outcome run(const Run& how, const std::string& home) {
   close(out[0]);
   close(err[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.maxRssKiB = usage.ru_maxrss;
   return result;
 }
 

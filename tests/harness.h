@@ -44,7 +44,8 @@ struct Run {
   // setresuid; otherwise in a user namespace that maps the test's user to it.
   // Skip on userIdsUnavailable() first.
   std::optional<unsigned> uid;
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+  std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE in bytes
+  std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS in bytes
   std::string program = PELLORIN_BINARY;
   int timeoutSeconds = 30;
 };
@@ -53,6 +54,8 @@ struct Outcome {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or 128 + signal number
+  long maxRssKiB =
+      0;  // the child's peak resident memory, at least the test's own at the fork (run() only)
 };
 
 // The base environment: PATH, TZ=UTC, LANG=C.UTF-8, HOME=home (when not

@@ -68,6 +68,45 @@ std::string bigYaml() {
   return s;
 }
 
+// `unit` written `n` times.
+std::string repeat(const std::string& unit, size_t n) {
+  std::string s;
+  s.reserve(unit.size() * n);
+  for (size_t i = 0; i < n; ++i) s += unit;
+  return s;
+}
+
+// A mapping in flow style of `n` keys, each holding `valueBytes` bytes.
+std::string flowMapping(int n, size_t valueBytes) {
+  std::string s = "{";
+  for (int i = 0; i < n; ++i) {
+    s.append("k").append(std::to_string(i)).append(": ").append(valueBytes, 'v').append(", ");
+  }
+  return s.append("z: 1}");
+}
+
+// YAML files under 1 MiB whose aliases would unfold into gigabytes.
+std::vector<std::pair<std::string, std::string>> aliasBombs() {
+  std::string laughs = "l0: &l0 \"lol\"\n";
+  for (int i = 1; i <= 9; ++i) {
+    std::string up = std::to_string(i - 1);
+    laughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [" +
+              repeat("*l" + up + ",", 9) + "*l" + up + "]\n";
+  }
+  return {
+      {"one big scalar, many aliases",
+       "a: &a \"" + std::string(102400, 'x') + "\"\nb: [" + repeat("*a,", 1000) + "*a]\n"},
+      {"ten levels of ten", laughs},
+      {"aliases of a mapping",
+       "m: &m " + flowMapping(1000, 100) + "\nb: [" + repeat("*m,", 300) + "*m]\n"},
+      {"merge keys", "d: &d " + flowMapping(100, 1000) + "\n" + repeat("s:\n  <<: *d\n", 2000)},
+      {"a big scalar as a key, many times",
+       "a: &k " + std::string(500000, 'x') + "\n" + repeat("*k : 1\n", 50000)},
+      {"anchors nested in anchors",
+       "a: " + repeat("&n [", 150) + std::string(500000, 'x') + repeat("]", 150) + "\n"},
+  };
+}
+
 TEST(Settings, FirstRunWritesTheSixLinesAndPrintsNothingMore) {
   for (mode_t mask : {022, 077}) {
     e2e::TempDir tmp;
@@ -308,6 +347,69 @@ TEST(Settings, NamedConfigFileThatCannotBeUsedEndsTheRun) {
     EXPECT_EQ(r.out, "") << c.file;
     EXPECT_EQ(r.status, 1) << c.file;
   }
+}
+
+// Each bomb is refused before it takes memory: named, the run ends with the
+// message; found by the search, it is passed over. The child may take 256 MiB
+// of address space, so an unbounded expansion aborts rather than swaps.
+TEST(Settings, YamlAliasBombsAreRefusedWithinTheirMemory) {
+  // The sanitizer's shadow memory needs terabytes of address space, and its
+  // peak says nothing of the shipped build's: only the outcome is checked.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool sanitized = true;
+#elif defined(__has_feature)
+  constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+  constexpr bool sanitized = false;
+#endif
+  for (const auto& [name, doc] : aliasBombs()) {
+    ASSERT_LE(doc.size(), size_t{1} << 20) << name;
+    e2e::TempDir tmp;
+    const std::string home = tmp / "home";
+    const std::string config = makeTree(home);
+    e2e::writeFile(home + "/.pellorin/config/config.toml", sixLines(home));
+    const std::string file = tmp / "bomb.yaml";
+    e2e::writeFile(file, doc);
+    e2e::writeFile(config + "/.config.yml", doc);
+    for (bool named : {true, false}) {
+      e2e::Run how;
+      how.args = named ? std::vector<std::string>{"--config", file, "load"}
+                       : std::vector<std::string>{"load"};
+      how.env = cleanEnv();
+      if (!sanitized) how.addressSpaceLimit = rlim_t{256} << 20;
+      e2e::Outcome r = e2e::run(how, home);
+      if (named) {
+        EXPECT_EQ(r.err, "pellorin: config file " + file +
+                             ": not valid yaml: document too large once aliases are expanded\n")
+            << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_EQ(r.status, 1) << name;
+      } else {
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_EQ(r.out, "load called\n") << name;
+        EXPECT_EQ(r.status, 0) << name;
+      }
+      // At least the test's own size at the fork: a bound, never an undercount.
+      if (!sanitized) {
+        EXPECT_LT(r.maxRssKiB, 64 * 1024) << name;
+      }
+    }
+  }
+}
+
+// Its values are checked by the reader's tests: `load` shows none of them.
+TEST(Settings, YamlWithSensibleAnchorsIsUsed) {
+  e2e::TempDir tmp;
+  const std::string home = tmp / "home";
+  const std::string config = makeTree(home);
+  e2e::writeFile(config + "/.config.yaml",
+                 "defaults: &defaults\n  loglevel: &level info\n  logfile: shared.log\n"
+                 "first:\n  <<: *defaults\nsecond:\n  <<: *defaults\n"
+                 "loglevel: *level\nlogfile: *level\n");
+  e2e::Outcome r = pellorin(home, {"load"});
+  EXPECT_EQ(r.out, "Using config file: " + config + "/.config.yaml\nload called\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

@@ -22,22 +22,42 @@ std::string unquote(std::string_view v) {
   return std::string(v);
 }
 
+// The section that keys go to. Its table is found (and made) once, at the
+// first key under its header, so a key line costs only its own length.
+struct Section {
+  std::vector<std::string> path{"default"};
+  Table* table = nullptr;  // null until the first key
+};
+
 // Applies one non-blank, non-comment line; returns an error text or "".
-std::string applyLine(std::string_view line, std::string& section, Table& out) {
+std::string applyLine(std::string_view line, Section& section, Table& out) {
   if (line.front() == '[') {
     if (line.back() != ']') return "unterminated section header";
     std::string_view name = trim(line.substr(1, line.size() - 2));
     if (name.empty()) return "empty section name";
-    section = foldKey(name);
+    section.path = splitPath(foldKey(name));
+    section.table = nullptr;
     return "";
   }
   size_t sep = line.find_first_of("=:");
   if (sep == std::string_view::npos) return "expected \"=\" or \":\"";
   std::string_view key = trim(line.substr(0, sep));
   if (key.empty()) return "empty key";
-  std::vector<std::string> path = splitPath(section + "." + foldKey(key));
-  if (path.size() > static_cast<size_t>(kMaxDepth)) return "key nested too deep";
-  setPath(out, path, unquote(trim(line.substr(sep + 1))));
+  std::vector<std::string> path = splitPath(foldKey(key));
+  if (section.path.size() + path.size() > static_cast<size_t>(kMaxDepth)) {
+    return "key nested too deep";
+  }
+  if (!section.table) {
+    // The section's own table: a key of another section may have held a value there.
+    Table* at = &out;
+    for (const std::string& part : section.path) {
+      Value& step = (*at)[part];
+      if (!step.table()) step = Table{};
+      at = step.table();
+    }
+    section.table = at;
+  }
+  setPath(*section.table, path, unquote(trim(line.substr(sep + 1))));
   return "";
 }
 
@@ -45,7 +65,7 @@ std::string applyLine(std::string_view line, std::string& section, Table& out) {
 
 sys::Result<Table> readIni(std::string_view content) {
   Table out;
-  std::string section = "default";
+  Section section;
   size_t number = 0, pos = 0;
   while (pos < content.size()) {
     size_t end = content.find('\n', pos);

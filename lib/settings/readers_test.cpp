@@ -388,6 +388,114 @@ TEST(Readers, YamlAliasGuardCountsOnlyWhatAliasesAdd) {
   EXPECT_EQ(readYaml(deep).error().text, "nesting too deep");
 }
 
+TEST(Readers, YamlAnchorsUsedSensiblyGiveTheirValues) {
+  std::string doc =
+      "defaults: &defaults\n  adapter: postgres\n  host: localhost\n  motd: &motd \"" +
+      std::string(20000, 'm') +
+      "\"\ndevelopment:\n  <<: *defaults\n  database: dev\ntest:\n  <<: *defaults\n"
+      "production:\n  <<: *defaults\n  banner: *motd\nnames: [&n one, *n, *n]\n*n : key\n";
+  sys::Result<Table> t = readYaml(doc);
+  ASSERT_TRUE(t.ok()) << t.error().text;
+  EXPECT_EQ(describe(findPath(*t, "test.<<.host")), "text:localhost");
+  EXPECT_EQ(describe(findPath(*t, "development.database")), "text:dev");
+  EXPECT_EQ(describe(findPath(*t, "production.banner")), "text:" + std::string(20000, 'm'));
+  EXPECT_EQ(describe(findPath(*t, "names")), "list3");
+  EXPECT_EQ(describe(findPath(*t, "one")), "text:key");
+  // Anchors alone copy no more than the file holds: a file of them is read.
+  std::string anchors;
+  for (int i = 0; anchors.size() < kMaxFileSize - 20; ++i) {
+    anchors += cat("k", std::to_string(i), ": &a", std::to_string(i), " v\n");
+  }
+  EXPECT_TRUE(readYaml(anchors).ok());
+}
+
+// A plain scalar with more line breaks in a row than libfyaml can give the
+// text of in linear time is folded by the reader: the same value as libfyaml
+// gives for the same scalar with fewer breaks, the run made longer.
+TEST(Readers, YamlPlainScalarsWithLongRunsOfBreaksFoldAsLibfyamlDoes) {
+  struct {
+    const char* head;
+    const char* unit;  // one line break, with what stands around it
+    const char* tail;
+  } cases[] = {
+      {"a: x", "\n", " y\n"},      {"\xc3\xa9: x  \t", "\n  ", "y z\n"},
+      {"a: x", "\r\n", "  y\r\n"}, {"a: x", " \t\n", "\ty\n"},
+      {"a: {b: x", "\n", " y}\n"}, {"a:\n- x", "\n", "  y\n- z\n"},
+  };
+  auto value = [](const std::string& doc) {
+    sys::Result<Table> t = readYaml(doc);
+    if (!t.ok()) return t.error().text;
+    const Value* v = findPath(*t, "a");
+    if (const List* l = v ? std::get_if<List>(&v->data) : nullptr) v = &l->front();
+    if (const Table* m = v ? v->table() : nullptr) v = findPath(*m, "b");
+    return v ? describe(v) : describe(findPath(*t, "\xc3\xa9"));
+  };
+  for (const auto& c : cases) {
+    std::string shortRun = value(cat(c.head, repeat(c.unit, 100), c.tail));
+    std::string longRun = value(cat(c.head, repeat(c.unit, 150), c.tail));
+    size_t run = shortRun.find(std::string(99, '\n'));
+    ASSERT_NE(run, std::string::npos) << c.head << ": " << shortRun;
+    EXPECT_EQ(longRun, shortRun.insert(run, 50, '\n')) << c.head;
+  }
+}
+
+// Shapes of at most 1 MiB that took time quadratic in their size, in our code
+// or in libfyaml's; each is read, or refused before the slow part.
+TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
+  const size_t cap = kMaxFileSize;
+  const std::string emptyLines = "more than 100 line breaks in a row in a scalar";
+  const std::string tag = "a tag with a % escape longer than 128 bytes";
+  struct {
+    const char* name;
+    Format format;
+    std::string text;
+    std::string outcome;  // "accepted", or the refusal
+  } cases[] = {
+      {"a tag ending in a bad % escape", Format::yaml, cat("a: !", repeat("!", cap - 5), "%"), tag},
+      {"a valid tag of many % escapes", Format::yaml,
+       cat("a: !", repeat("x%41", (cap - 8) / 4), " b\n"), tag},
+      {"the longest tags with % escapes, many times", Format::yaml,
+       cat("a:\n", repeat(cat("- !", repeat("%41", 42), " b\n"), cap / 133)), "accepted"},
+      {"4096 blanks after tags, many times", Format::yaml,
+       cat("a:\n", repeat(cat("- !t", repeat(" ", 4096), "x\n"), cap / 4103)),
+       "more than 64 blanks after a tag or an anchor"},
+      {"64 blanks after tags and anchors, many times", Format::yaml,
+       cat("a:\n",
+           repeat(cat("- !t", repeat(" ", 64), "x\n- &a", repeat("\t", 64), "x\n"), cap / 142)),
+       "accepted"},
+      {"a long run of line breaks in a plain scalar", Format::yaml,
+       cat("a: x", repeat("\n", cap - 6), " y"), "accepted"},
+      {"a block literal followed by empty lines", Format::yaml,
+       cat("a: |\n  x\n", repeat("\n", cap - 10)), emptyLines},
+      {"blank lines in a double-quoted scalar", Format::yaml,
+       cat("a: \"x", repeat(" \n", (cap - 8) / 2), " y\""), emptyLines},
+      {"100 line breaks in a scalar, many times", Format::yaml,
+       cat("a:\n", repeat(cat("- x", repeat("\n", 100), "  y\n"), cap / 108)), "accepted"},
+      {"many documents", Format::yaml, cat("a: 1\n", repeat("---\n", cap / 4 - 2)),
+       "more than 1000 documents"},
+      {"1000 documents", Format::yaml, cat("a: 1\n", repeat("---\nb: 2\n", 999)), "accepted"},
+      {"deep flow nesting", Format::yaml, repeat("{a: ", cap / 4), "nesting too deep"},
+      {"deep flow nesting, closed", Format::yaml,
+       cat("a: ", repeat("[", 200), "1", repeat("]", 200), "\nb: '", repeat("[", cap / 2), "'\n# ",
+           repeat("{", 1000), "\nc: x", repeat("[", 1000), "\n"),
+       "accepted"},
+      {"empty lines between keys", Format::yaml, cat("a: 1", repeat("\n", cap - 10), "b: 2\n"),
+       "accepted"},
+      {"a long alias used many times as a key", Format::yaml,
+       cat("a: &k ", repeat("x", 200000), "\n", repeat("*k : 1\n", (cap - 200008) / 7)),
+       "document too large once aliases are expanded"},
+      {"a long section header and many keys", Format::ini,
+       cat("[", repeat("a", 100000), "]\n", repeat("k=\n", (cap - 100003) / 3)), "accepted"},
+      {"a 199-part dotted section and short keys", Format::ini,
+       cat("[", repeat("a.", 198), "a]\n", repeat("k=\n", (cap - 400) / 3)), "accepted"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_LE(c.text.size(), cap) << c.name;
+    sys::Result<Table> t = parseConfig(c.format, c.text);
+    EXPECT_EQ(t.ok() ? std::string("accepted") : t.error().text, c.outcome) << c.name;
+  }
+}
+
 // libfyaml takes time quadratic in the length of a directive line: a file of
 // one 1 MiB "%..." line took the better part of an hour. Other long lines are
 // read as before.
@@ -408,7 +516,9 @@ TEST(Readers, YamlDirectivesAreBoundedBeforeTheLibrary) {
   const std::string blanks = "more than 4096 blanks in a row";
   EXPECT_EQ(refusal(cat("a: !t", std::string(80000, ' '), "x\n")), blanks);
   EXPECT_EQ(refusal(cat("a: &t", std::string(4000, ' '), std::string(97, '\t'), "x\n")), blanks);
-  EXPECT_EQ(refusal(cat("a: !t", std::string(4096, ' '), "x\n")), "accepted");
+  EXPECT_EQ(refusal(cat("a: !t", std::string(4096, ' '), "x\n")),
+            "more than 64 blanks after a tag or an anchor");
+  EXPECT_EQ(refusal(cat("a: !t", std::string(64, ' '), "x\n")), "accepted");
   EXPECT_EQ(refusal("%TAG !e! tag:example.com,2000:\n---\na: 1\n"), "accepted");
 }
 

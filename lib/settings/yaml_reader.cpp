@@ -18,10 +18,19 @@ namespace settings {
 namespace {
 
 // Aliases copy what their anchor holds, so a small document can unfold into a
-// huge tree. The budget bounds the nodes that these copies add, counting the
-// copy kept of each anchored mapping or sequence; a document without anchors
-// never meets it.
-constexpr long kAliasBudget = 100'000;
+// huge tree. The budget bounds what these copies weigh: the bytes of their
+// scalars and keys, and kNodeCost for each node (about what a node of our tree
+// takes). Every alias is charged, as a value or as a key, and so is the copy
+// kept of each anchored mapping or sequence (that of a scalar is no larger than
+// its text in the file); a document without aliases or anchored collections
+// never meets it. The budget keeps the peak of a run under 64 MiB for any file
+// up to the cap.
+constexpr long kNodeCost = 128;
+constexpr long kAliasBudget = long{16} << 20;
+
+// Later documents are only checked, but a stream of a million empty ones
+// would still take a second.
+constexpr int kMaxDocuments = 1000;
 
 bool oneOf(std::string_view s, std::initializer_list<std::string_view> words) {
   return std::find(words.begin(), words.end(), s) != words.end();
@@ -72,15 +81,16 @@ std::string_view tokenText(fy_token* token) {
   return text ? std::string_view(text, len) : std::string_view();
 }
 
-// The value of a single-quoted scalar from its source text between the quotes:
-// a doubled quote is one quote, and a line break with the white space around
-// it folds to a space, or to n-1 newlines for n breaks. libfyaml 0.7 decodes
-// adjacent escapes wrongly: 'x''''y' gives "x'''" for "x''y".
-std::string singleQuoted(std::string_view raw) {
+// The value of a single-quoted or plain scalar from its source text (between
+// the quotes): a line break with the white space around it folds to a space,
+// or to n-1 newlines for n breaks, and in quotes a doubled quote is one quote.
+// libfyaml 0.7 decodes adjacent escapes wrongly: 'x''''y' gives "x'''" for
+// "x''y"; and it takes time quadratic in a run of breaks to give a text.
+std::string folded(std::string_view raw, bool quoted) {
   std::string out;
   for (size_t i = 0; i < raw.size();) {
     char c = raw[i];
-    if (c == '\'') {
+    if (c == '\'' && quoted) {
       out += '\'';
       i += 2;  // the parser accepted the text, so a quote here is doubled
     } else if (c == '\n' || c == '\r') {
@@ -100,10 +110,10 @@ std::string singleQuoted(std::string_view raw) {
   return out;
 }
 
-// A finished node and what it weighs: its count of nodes and its height.
+// A finished node, what it weighs (see kNodeCost) and its height.
 struct Node {
   Value value;
-  long nodes = 1;
+  long weight = kNodeCost;
   int height = 1;
   std::optional<std::string> scalar;  // the text of a scalar, for use as a key
 };
@@ -115,6 +125,24 @@ struct Frame {
   std::optional<std::string> key;  // a mapping's key awaiting its value
 };
 
+// The longest run of line breaks with nothing but blanks between them.
+size_t longestBreakRun(std::string_view s) {
+  size_t longest = 0, run = 0;
+  for (char c : s) {
+    if (c == '\n') {
+      longest = std::max(longest, ++run);
+    } else if (c != ' ' && c != '\t' && c != '\r') {
+      run = 0;
+    }
+  }
+  return longest;
+}
+
+// libfyaml takes time quadratic in a run of line breaks inside a scalar to
+// give its text (fy_token_get_text, and its token iterator alike): past this,
+// a plain scalar is folded here and another one refused.
+constexpr size_t maxBreakRun = 100;
+
 class Builder {
  public:
   explicit Builder(std::string_view source) : source_(source) {}
@@ -122,7 +150,9 @@ class Builder {
   // Takes one event; false when the document is refused (see error()).
   bool take(fy_event* e) {
     switch (e->type) {
-      case FYET_DOCUMENT_START: ++documents_; return true;
+      case FYET_DOCUMENT_START:
+        // libfyaml takes some microseconds for each document, even an empty one.
+        return ++documents_ <= kMaxDocuments || fail("more than 1000 documents");
       case FYET_MAPPING_START:
       case FYET_SEQUENCE_START: return later() || open(e);
       case FYET_MAPPING_END:
@@ -181,24 +211,34 @@ class Builder {
 
   bool scalar(fy_event* e) {
     fy_token* token = e->scalar.value;
+    const fy_mark* start = fy_token_start_mark(token);
+    const fy_mark* end = fy_token_end_mark(token);
+    bool marked =
+        start && end && start->input_pos <= end->input_pos && end->input_pos <= source_.size();
+    std::string_view raw;  // the source text of the scalar, when its marks are sound
+    if (marked) raw = source_.substr(start->input_pos, end->input_pos - start->input_pos);
+    fy_scalar_style style = fy_token_scalar_style(token);
     std::string decoded;
     std::string_view text;
-    if (fy_token_scalar_style(token) != FYSS_SINGLE_QUOTED) {
-      text = tokenText(token);
-    } else {
-      const fy_mark* start = fy_token_start_mark(token);
-      const fy_mark* end = fy_token_end_mark(token);
+    if (style == FYSS_SINGLE_QUOTED) {
       // The marks span the text between the quotes.
-      if (!start || !end || start->input_pos == 0 || start->input_pos > end->input_pos ||
-          end->input_pos >= source_.size() || source_[start->input_pos - 1] != '\'' ||
-          source_[end->input_pos] != '\'') {
+      if (!marked || start->input_pos == 0 || end->input_pos >= source_.size() ||
+          source_[start->input_pos - 1] != '\'' || source_[end->input_pos] != '\'') {
         return fail("a single-quoted scalar out of place");
       }
-      decoded = singleQuoted(source_.substr(start->input_pos, end->input_pos - start->input_pos));
+      decoded = folded(raw, true);
       text = decoded;
+    } else if (marked && longestBreakRun(raw) > maxBreakRun) {
+      // Past the bound only a plain scalar is read: it folds as a quoted one.
+      if (style != FYSS_PLAIN) return fail("more than 100 line breaks in a row in a scalar");
+      decoded = folded(raw, false);
+      text = decoded;
+    } else {
+      text = tokenText(token);
     }
     std::string_view tag = tokenText(e->scalar.tag);
     Node n;
+    n.weight += static_cast<long>(text.size());
     if (tag.empty()) {
       bool plain = fy_token_scalar_style(token) == FYSS_PLAIN;
       n.value = plain ? plainScalar(text) : Value(std::string(text));
@@ -218,20 +258,24 @@ class Builder {
       return fail("alias *" + std::string(name) + " has no anchor before it");
     }
     const Node& anchored = it->second;
-    if (wantsKey()) return place(Node(anchored));
-    if (!spend(anchored.nodes)) return false;
+    if (!spend(anchored.weight)) return false;
+    if (wantsKey()) {
+      Node key;  // only its text is used
+      key.scalar = anchored.scalar;
+      return place(std::move(key));
+    }
     if (!roomFor(anchored.height)) return fail("nesting too deep");
     return place(Node(anchored));
   }
 
-  bool spend(long nodes) {
-    budget_ -= nodes;
+  bool spend(long weight) {
+    budget_ -= weight;
     return budget_ >= 0 || fail("document too large once aliases are expanded");
   }
 
   bool remember(std::string_view anchor, const Node& n) {
     if (anchor.empty()) return true;
-    if (n.nodes > 1 && !spend(n.nodes)) return false;
+    if (n.height > 1 && !spend(n.weight)) return false;
     anchors_.insert_or_assign(std::string(anchor), n);
     return true;
   }
@@ -248,9 +292,10 @@ class Builder {
       f.key = foldKey(*n.scalar);
       return true;
     }
-    f.node.nodes += n.nodes;
+    f.node.weight += n.weight;
     f.node.height = std::max(f.node.height, n.height + 1);
     if (Table* t = f.node.value.table()) {
+      f.node.weight += static_cast<long>(f.key->size());
       (*t)[*f.key] = std::move(n.value);
       f.key.reset();
     } else {
@@ -292,7 +337,7 @@ size_t directiveBytes(std::string_view s) {
 }
 
 // The longest run of spaces and tabs: libfyaml takes time quadratic in a
-// run of blanks after a tag or an anchor too.
+// run of blanks after a tag or an anchor (see scanTags for the tighter bound).
 size_t longestBlankRun(std::string_view s) {
   size_t longest = 0, run = 0;
   for (char c : s) {
@@ -302,8 +347,78 @@ size_t longestBlankRun(std::string_view s) {
   return longest;
 }
 
+// What libfyaml scans in time quadratic in its length, after a tag ("!...")
+// or an anchor ("&..."): a tag holding a "%" escape, valid or not, and the
+// blanks on the line after either. Such a word begins where a token may begin
+// and ends at white space or a flow indicator.
+struct TagScan {
+  size_t escapedTag = 0;   // the longest tag with a "%" in it
+  size_t blanksAfter = 0;  // the most spaces and tabs after a tag or an anchor
+};
+
+TagScan scanTags(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  auto ends = [&](char c) {
+    return blank(c) || c == '\r' || c == '\n' || c == ',' || c == '[' || c == ']' || c == '{' ||
+           c == '}';
+  };
+  TagScan scan;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool begins = (s[i] == '!' || s[i] == '&') && (i == 0 || ends(s[i - 1]) || s[i - 1] == ':');
+    if (!begins) continue;
+    size_t end = i;
+    bool escaped = false;
+    while (end < s.size() && !ends(s[end])) escaped |= s[end++] == '%';
+    if (escaped && s[i] == '!') scan.escapedTag = std::max(scan.escapedTag, end - i);
+    size_t blanks = 0;
+    while (end + blanks < s.size() && blank(s[end + blanks])) ++blanks;
+    scan.blanksAfter = std::max(scan.blanksAfter, blanks);
+    i = end + blanks - 1;
+  }
+  return scan;
+}
+
+// The deepest nesting of flow collections ("[", "{"). libfyaml holds every
+// token of a flow collection until it closes (it may turn out to be a key),
+// some hundred bytes for each level still open, so a file of opening brackets
+// would take hundreds of MiB before the builder met its depth bound. Brackets
+// in comments and quoted scalars are passed over; one counts where a token may
+// begin, so that "x[" in a plain scalar does not.
+size_t flowDepth(std::string_view s) {
+  size_t depth = 0, deepest = 0;
+  bool tokenStart = true;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      tokenStart = true;
+    } else if (c == '#' && tokenStart) {
+      while (i + 1 < s.size() && s[i + 1] != '\n') ++i;
+    } else if ((c == '\'' || c == '"') && tokenStart) {
+      for (++i; i < s.size(); ++i) {
+        if (c == '"' && s[i] == '\\') {
+          ++i;
+        } else if (s[i] == c) {
+          if (c == '"' || i + 1 >= s.size() || s[i + 1] != '\'') break;
+          ++i;  // a doubled single quote
+        }
+      }
+      tokenStart = false;
+    } else if ((c == '[' || c == '{') && tokenStart) {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      depth -= depth > 0;
+      tokenStart = false;
+    } else {
+      tokenStart = c == ',' || c == ':' || c == '-' || c == '?';
+    }
+  }
+  return deepest;
+}
+
 constexpr size_t maxDirectiveBytes = 4096;
 constexpr size_t maxBlankRun = 4096;
+constexpr size_t maxEscapedTag = 128;
+constexpr size_t maxBlanksAfterTag = 64;
 
 }  // namespace
 
@@ -315,6 +430,14 @@ sys::Result<Table> readYaml(std::string_view content) {
     return sys::Error{"directives longer than 4096 bytes"};
   }
   if (longestBlankRun(content) > maxBlankRun) return sys::Error{"more than 4096 blanks in a row"};
+  if (flowDepth(content) > static_cast<size_t>(kMaxDepth)) return sys::Error{"nesting too deep"};
+  TagScan tags = scanTags(content);
+  if (tags.escapedTag > maxEscapedTag) {
+    return sys::Error{"a tag with a % escape longer than 128 bytes"};
+  }
+  if (tags.blanksAfter > maxBlanksAfterTag) {
+    return sys::Error{"more than 64 blanks after a tag or an anchor"};
+  }
   // Errors are collected, never printed.
   fy_diag_cfg diagCfg;
   fy_diag_cfg_default(&diagCfg);

@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Times `pellorin load` on the settings files that were slowest to read.
+
+    worst.py --binary PELLORIN --tools DIR [--rounds N] [--explore]
+
+Each shape below is a file of at most 1 MiB (the cap on a settings file) that
+took, or might take, time or memory out of proportion to its size in one of
+the seven formats. Every shape gets a home of its own with the file at
+~/.pellorin/config/.config.EXT, where the search finds it: a file that is
+refused is passed over and `load` still exits 0, so DIR/alternate (from
+bench/startup) can time every shape, round by round in a shuffled order,
+against the same run with no settings file. The outcome column is what
+`--config FILE load` says of the file. DIR/maxrss gives the peak memory.
+
+The alias files are the largest that the budget lets through, found by
+bisection on the count of aliases; their peak memory is the worst a YAML
+file can cost. The bound: every file is read or refused within 0.5 s and
+64 MiB.
+
+--explore runs each shape once with a time-out instead, to look for new ones.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+CAP = 1 << 20
+TIME_BOUND_MS = 500
+MEMORY_BOUND_KIB = 64 * 1024
+
+
+def fill(head, unit, tail="", cap=CAP):
+    """head + unit repeated as often as fits + tail, at most `cap` bytes."""
+    n = max(0, (cap - len(head) - len(tail)) // len(unit))
+    return head + unit * n + tail
+
+
+def alias_file(anchor, alias, n, key=False):
+    """An anchored value and `n` aliases of it, in a flow list or as keys."""
+    if key:
+        return "a: &a " + anchor + "\n" + "*a : 1\n" * n
+    return "a: &a " + anchor + "\nb: [" + ",".join([alias] * n) + "]\n"
+
+
+SHAPES = [
+    # YAML, in libfyaml
+    ("yaml", "tag ending in a bad % escape", "a: !" + "!" * (CAP - 5) + "%"),
+    ("yaml", "tag of many % escapes", fill("a: !", "x%41", " b\n")),
+    ("yaml", "longest allowed tags with % escapes", fill("a:\n", "- !" + "%41" * 42 + " b\n")),
+    ("yaml", "line breaks in a plain scalar", fill("a: x", "\n", " y")),
+    ("yaml", "block literal and empty lines", fill("a: |\n  x\n", "\n")),
+    ("yaml", "100 line breaks per scalar", fill("a:\n", "- x" + "\n" * 100 + "  y\n")),
+    ("yaml", "blank lines between keys", fill("a: 1", "\n", "b: 2\n")),
+    ("yaml", "long directive line", "%" + "x" * (CAP - 1)),
+    ("yaml", "4096 blanks after tags", fill("a:\n", "- !t" + " " * 4096 + "x\n")),
+    ("yaml", "64 blanks after tags", fill("a:\n", "- !t" + " " * 64 + "x\n")),
+    ("yaml", "64 blanks after anchors", fill("a:\n", "- &t" + " " * 64 + "x\n")),
+    ("yaml", "long anchor name", "a: &" + "a" * (CAP - 10) + " x\n"),
+    ("yaml", "undefined long alias", "a: *" + "a" * (CAP - 5) + "\n"),
+    ("yaml", "long plain key", "a" * (CAP - 5) + ": 1\n"),
+    ("yaml", "many documents", fill("a: 1\n", "---\n")),
+    ("yaml", "many short keys", fill("", "k: 1\n")),
+    ("yaml", "flow list of numbers", fill("a: [", "1,", "1]\n")),
+    ("yaml", "double-quoted escapes", fill('a: "', "\\x41", '"\n')),
+    ("yaml", "deep flow nesting", "{a: " * (CAP // 4)),
+    ("yaml", "long alias used as a key", "a: &k " + "x" * 200000 + "\n" + "*k : 1\n" * 120000),
+    # INI, in our reader
+    ("ini", "long section header, many keys", fill("[" + "a" * 100000 + "]\n", "k=\n")),
+    ("ini", "199-part section, short keys", fill("[" + "a." * 198 + "a]\n", "k=\n")),
+    ("ini", "section of dots", "[" + "." * (CAP - 10) + "]\nk=1\n"),
+    ("ini", "key of dots", "." * (CAP - 3) + "=1"),
+    ("ini", "many headers", fill("", "[" + "a." * 99 + "a]\nk=1\n")),
+    # Properties
+    ("properties", "199-part keys", fill("", "a." * 199 + "k=1\n")),
+    ("properties", "key of dots", "." * (CAP - 3) + "=1"),
+    ("properties", "one long continued line", fill("a=", "x\\\n")),
+    ("properties", "escapes", fill("a=", "\\u0041")),
+    # dotenv
+    ("env", "long quoted value over many lines", fill('A="', "x\n", '"\n')),
+    ("env", "many keys", fill("", "A=1\n")),
+    # JSON
+    ("json", "deep nesting", "[" * CAP),
+    ("json", "the same key many times", fill("{", '"a":1,', '"a":1}')),
+    ("json", "escapes", fill('{"a":"', "\\u0041", '"}')),
+    ("json", "long number", '{"a":' + "1" * (CAP - 6) + "}"),
+    # TOML
+    ("toml", "150-part dotted keys", fill("", "a." * 150 + "k = 1\n")),
+    ("toml", "deep headers", "".join("[" + "a." * 150 + "t%d]\n" % i for i in range(CAP // 320))),
+    ("toml", "array of tables", fill("", "[[a]]\n")),
+    ("toml", "multi-line string of continuations", fill('a = """', "\\\n", '"""\n')),
+    ("toml", "deep inline tables", "x = " + "{a = " * ((CAP - 4) // 5)),
+    ("toml", "key of dots", "." * (CAP - 4) + "= 1"),
+    # HCL
+    ("hcl", "many labels", "a" + " l" * ((CAP - 10) // 2) + " {}\n"),
+    ("hcl", "nested blocks, many times", fill("", "a {\n" * 150 + "}\n" * 150)),
+    ("hcl", "unterminated heredocs", fill("a = <<A\n", "<<A\n")),
+    ("hcl", "comments", fill("", "/* */")),
+    ("hcl", "deep lists", "a = " + "[" * (CAP - 4)),
+]
+
+
+def make_home(root, name, ext, text):
+    home = os.path.join(root, name)
+    config = os.path.join(home, ".pellorin", "config")
+    os.makedirs(config)
+    for sub in ("logs", "hosts"):
+        os.makedirs(os.path.join(home, ".pellorin", sub))
+    path = os.path.join(config, ".config." + ext)
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(text)
+    return home, path
+
+
+def clean_env(home):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("CONFIGHOME", "HOSTSDIRECTORY", "LOGSDIRECTORY", "CONFIGDIRECTORY",
+                        "LOGLEVEL", "LOGFILE")}
+    env["HOME"] = home
+    return env
+
+
+def outcome(binary, home, path, timeout=None):
+    """What --config says of the file, and the seconds it took."""
+    start = time.monotonic()
+    try:
+        r = subprocess.run([binary, "--config", path, "load"], env=clean_env(home),
+                           capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return "timed out", time.monotonic() - start
+    seconds = time.monotonic() - start
+    if r.returncode == 0:
+        return "read", seconds
+    text = r.stderr.strip()
+    cut = text.find(": not valid ")
+    return (text[cut + 2:] if cut >= 0 else text)[:70] + f" (exit {r.returncode})", seconds
+
+
+def largest_accepted(binary, root, make, low, high):
+    """The largest n in [low, high) whose file make(n) is read, by bisection."""
+    home, path = make_home(root, "bisect%d" % len(os.listdir(root)), "yaml", "")
+    while high - low > 1:
+        mid = (low + high) // 2
+        text = make(mid)
+        with open(path, "w") as f:
+            f.write(text)
+        ok = len(text) <= CAP and outcome(binary, home, path)[0] == "read"
+        low, high = (mid, high) if ok else (low, mid)
+    return low
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True, type=os.path.abspath)
+    ap.add_argument("--tools", help="the directory with alternate and maxrss")
+    ap.add_argument("--rounds", type=int, default=10)
+    ap.add_argument("--explore", action="store_true")
+    args = ap.parse_args()
+    root = tempfile.mkdtemp(prefix="pellorin-worst-")
+    try:
+        run(args, root)
+    finally:
+        subprocess.run(["rm", "-rf", root])
+
+
+def run(args, root):
+    shapes = [(ext, name, text) for ext, name, text in SHAPES]
+    for ext, name, text in shapes:
+        assert len(text.encode()) <= CAP, name
+    # The largest alias files the budget allows.
+    scalar = '"' + "x" * 100000 + '"'
+    alias_shapes = [
+        ("one big scalar", lambda n: alias_file(scalar, "*a", n)),
+        ("a list of 1000 numbers", lambda n: alias_file("[" + ",".join(["1"] * 1000) + "]", "*a", n)),
+        ("a mapping of 1000 keys", lambda n: alias_file(
+            "{" + ", ".join("k%d: 1" % i for i in range(1000)) + "}", "*a", n)),
+        ("a big scalar as a key", lambda n: alias_file("x" * 100000, "*a", n, key=True)),
+    ]
+    for name, make in alias_shapes:
+        n = largest_accepted(args.binary, root, make, 0, 100000)
+        shapes.append(("yaml", f"aliases of {name}: the most allowed ({n})", make(n)))
+        shapes.append(("yaml", f"aliases of {name}: one more", make(n + 1)))
+
+    homes = []
+    for i, (ext, name, text) in enumerate(shapes):
+        home, path = make_home(root, f"s{i}", ext, text)
+        homes.append((ext, name, home, path))
+    empty = os.path.join(root, "empty")
+    os.makedirs(empty)
+    subprocess.run([args.binary, "load"], env=clean_env(empty), capture_output=True, check=True)
+
+    if args.explore:
+        for ext, name, home, path in homes:
+            what, seconds = outcome(args.binary, home, path, timeout=10)
+            print(f"| {ext} | {name} | {what} | {seconds * 1000:.0f} ms |", flush=True)
+        return
+
+    print(f"\n== settings files at 1 MiB: the worst shapes, {args.rounds} rounds "
+          f"(bound: {TIME_BOUND_MS} ms, {MEMORY_BOUND_KIB // 1024} MiB)")
+    # alternate takes 32 commands at most: the shapes go in batches, each
+    # with the reference.
+    times = {}
+    for first in range(0, len(homes), 24):
+        tsv = os.path.join(root, "times%d.tsv" % first)
+        command = ["-r", str(args.rounds), "-w", "2", "-o", tsv, "--", "no settings file",
+                   "/usr/bin/env", "HOME=" + empty, args.binary, "load"]
+        for i in range(first, min(first + 24, len(homes))):
+            command += ["--", f"s{i}", "/usr/bin/env", "HOME=" + homes[i][2], args.binary, "load"]
+        subprocess.run([os.path.join(args.tools, "alternate")] + command, check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(tsv) as f:
+            for line in f:
+                fields = line.rstrip("\n").split("\t")
+                try:
+                    times.setdefault(fields[1], []).append(float(fields[2]))
+                except (IndexError, ValueError):
+                    pass  # a header line
+    base = statistics.median(times["no settings file"])
+    print(f"no settings file: {base:.1f} ms (median)\n")
+    print("| format | shape | outcome | median ms | largest ms | peak KiB | median within the bound |")
+    print("|---|---|---|---:|---:|---:|---|")
+    worst_time = worst_memory = 0
+    for i, (ext, name, home, path) in enumerate(homes):
+        what, _ = outcome(args.binary, home, path)
+        ms = times[f"s{i}"]
+        peak = subprocess.run([os.path.join(args.tools, "maxrss"), "3", "/usr/bin/env",
+                               "HOME=" + home, args.binary, "load"],
+                              capture_output=True, text=True, check=True).stdout.split()[2]
+        within = statistics.median(ms) <= TIME_BOUND_MS and int(peak) <= MEMORY_BOUND_KIB
+        worst_time, worst_memory = max(worst_time, max(ms)), max(worst_memory, int(peak))
+        print(f"| {ext} | {name} | {what} | {statistics.median(ms):.1f} | {max(ms):.1f} | "
+              f"{peak} | {'yes' if within else 'NO'} |")
+    print(f"\nslowest run: {worst_time:.1f} ms; largest peak: {worst_memory} KiB")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
