@@ -38,6 +38,11 @@ TEST(Quote, ListBackquotesWhereItCan) {
   EXPECT_EQ(text::quoteList({"a b", "t\tab"}), "[`a b` `t\tab`]");
   EXPECT_EQ(text::quoteList({"back`tick", "new\nline", "bad\xFF"}),
             "[\"back`tick\" \"new\\nline\" \"bad\\xff\"]");
+  // C1 controls (here CSI, U+009B) are control characters too: a terminal may act on them.
+  EXPECT_EQ(text::quoteList({"c\xC2\x9B"
+                             "1m",
+                             "del\x7F"}),
+            "[\"c\\u009b1m\" \"del\\x7f\"]");
 }
 
 }  // namespace
