@@ -21,12 +21,12 @@ void check(bool ok, const char* what) {
   }
 }
 
-const std::vector<tui::KeySequence> kKeys = {{"\033OA", {tui::Key::up}},
-                                             {"\033[11~", {tui::Key::function, 1}},
-                                             {"\033\t", {tui::Key::backtab}}};
+const std::vector<tui::KeySequence> keySequences = {{"\033OA", {tui::Key::up}},
+                                                    {"\033[11~", {tui::Key::function, 1}},
+                                                    {"\033\t", {tui::Key::backtab}}};
 
 std::vector<tui::Event> decode(std::string_view bytes, const std::vector<size_t>& cuts) {
-  tui::InputDecoder d(kKeys);
+  tui::InputDecoder d(keySequences);
   std::vector<tui::Event> out;
   size_t from = 0;
   for (size_t cut : cuts) {

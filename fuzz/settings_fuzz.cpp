@@ -8,7 +8,7 @@
 // shapes whose cost grows faster than their size.
 //
 // What parses is checked: keys are lower case and no value stands deeper than
-// kMaxDepth; every leaf reads back as text through its dotted path; the TOML
+// maxDepth; every leaf reads back as text through its dotted path; the TOML
 // the registry would write of the table reads back to the same texts; a JSON
 // text that nlohmann's own parser accepts gives the same values. Each read
 // must take CPU time within a bound proportional to the size of its text, so
@@ -54,17 +54,17 @@ double cpuSeconds() {
 // hooks count on the thread that reads while `watching`, and stop the run as
 // soon as the read passes the bound, before an alias bomb takes the
 // machine's memory.
-constexpr long long kHeapBound = 256LL << 20;
+constexpr long long heapBound = 256LL << 20;
 thread_local bool watching = false;
 thread_local long long heapNow = 0;
 
 void onMalloc(const volatile void*, size_t size) {
   if (!watching) return;
   heapNow += static_cast<long long>(size);
-  if (heapNow > kHeapBound) {
+  if (heapNow > heapBound) {
     watching = false;
     std::fprintf(stderr, "settings_fuzz: a read took more than %lld MiB of heap\n",
-                 kHeapBound >> 20);
+                 heapBound >> 20);
     std::abort();
   }
 }
@@ -79,8 +79,8 @@ void onFree(const volatile void* p) {
 // times that, so a linear reader never meets it, while one quadratic in its
 // size meets it from a few hundred KiB on.
 double timeBound(size_t size) {
-  constexpr double kBase = 0.5, kPerMiB = 8.0;
-  return kBase + kPerMiB * static_cast<double>(size) / static_cast<double>(1 << 20);
+  constexpr double baseSeconds = 0.5, secondsPerMiB = 8.0;
+  return baseSeconds + secondsPerMiB * static_cast<double>(size) / static_cast<double>(1 << 20);
 }
 
 // The size of a grown text: `e` (mod 21) picks the power of two, 2^e to
@@ -91,7 +91,7 @@ double timeBound(size_t size) {
 size_t grownSize(uint8_t e, uint32_t frac) {
   unsigned power = e % 21u;
   size_t size = (size_t{1} << power) + ((uint64_t{frac} << power) >> 24);
-  return std::min(size, settings::kMaxFileSize + 1);
+  return std::min(size, settings::maxFileSize + 1);
 }
 
 // The grown text of `size` bytes: of `content` split at NUL bytes, the parts
@@ -162,7 +162,7 @@ struct Leaf {
 // its leaves: values that are not tables, and empty tables below the root.
 void walk(const settings::Value& v, int depth, std::vector<std::string>& path,
           std::vector<Leaf>* leaves) {
-  check(depth <= settings::kMaxDepth, "a value deeper than kMaxDepth");
+  check(depth <= settings::maxDepth, "a value deeper than maxDepth");
   if (const settings::Table* t = v.table()) {
     if (t->empty() && !path.empty() && leaves) leaves->push_back({path, &v});
     for (const auto& [key, child] : *t) {
@@ -216,14 +216,14 @@ std::map<std::vector<std::string>, std::string> texts(const settings::Table& tab
   return out;
 }
 
-constexpr size_t kMaxRoundTrip = 256 << 10;
+constexpr size_t maxRoundTrip = 256 << 10;
 
 // The TOML the registry writes of `table` (each leaf's dotted path with its
 // text) reads back as the same texts at the same paths. The writer splits
 // dotted keys, so the check applies when the split paths still name
 // distinct leaves, none below another, within the depth bound; and when no
 // key or text holds DEL, which the writer keeps as it is and TOML refuses;
-// and when the written text is at most kMaxRoundTrip bytes.
+// and when the written text is at most maxRoundTrip bytes.
 void checkTomlRoundTrip(const std::vector<Leaf>& leaves) {
   std::map<std::string, std::string> entries;
   std::map<std::vector<std::string>, std::string> expected;
@@ -231,7 +231,7 @@ void checkTomlRoundTrip(const std::vector<Leaf>& leaves) {
     std::string key = joined(leaf.path);
     std::vector<std::string> parts;
     for (const std::string& part : settings::splitPath(key)) parts.push_back(replaced(part));
-    if (parts.size() >= static_cast<size_t>(settings::kMaxDepth)) return;
+    if (parts.size() >= static_cast<size_t>(settings::maxDepth)) return;
     std::string text = settings::toText(*leaf.value);
     if ((key + text).find('\x7f') != std::string::npos) return;
     entries[key] = text;
@@ -248,7 +248,7 @@ void checkTomlRoundTrip(const std::vector<Leaf>& leaves) {
   // Reading back a large table costs seconds in this build (a table of 1 MiB
   // of short keys: more than libFuzzer's time-out with the other checks), so
   // the large ones, which add nothing the small ones do not show, are left out.
-  if (toml.size() > kMaxRoundTrip) return;
+  if (toml.size() > maxRoundTrip) return;
   sys::Result<settings::Table> back = settings::readToml(toml);
   if (!back) std::fprintf(stderr, "settings_fuzz: %s\n", back.error().text.c_str());
   check(back.ok(), "the written TOML reads back");
@@ -273,7 +273,7 @@ bool sameTable(const nlohmann::json& j, const settings::Table& t, int depth) {
 }
 
 bool sameValue(const nlohmann::json& j, const settings::Value& v, int depth) {
-  if (depth > settings::kMaxDepth) return false;
+  if (depth > settings::maxDepth) return false;
   const auto& d = v.data;
   switch (j.type()) {
     case nlohmann::json::value_t::null: return v.isNull();
@@ -332,8 +332,8 @@ void checkJson(std::string_view content, const sys::Result<settings::Table>& tab
     check(!table.ok(), "readJson refuses a document that is not an object");
     return;
   }
-  if (jsonDepth(j, settings::kMaxDepth + 1) > settings::kMaxDepth) {
-    check(!table.ok(), "readJson refuses nesting deeper than kMaxDepth");
+  if (jsonDepth(j, settings::maxDepth + 1) > settings::maxDepth) {
+    check(!table.ok(), "readJson refuses nesting deeper than maxDepth");
     return;
   }
   check(table.ok(), "readJson reads what nlohmann reads");
@@ -381,7 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
 
-  if (format == settings::Format::json && content.size() <= settings::kMaxFileSize) {
+  if (format == settings::Format::json && content.size() <= settings::maxFileSize) {
     checkJson(content, table);
   }
   if (!table) return 0;
