@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command.h"
 #include "cli/help.h"
 #include "cli/run.h"
 #include "cli/test_tree.h"
@@ -92,17 +94,23 @@ bool subsequence(const std::vector<std::string>& inner, const std::vector<std::s
   return true;
 }
 
-// Whether "-h" or "--help" stands where an option may, not as the value of
-// the text option.
+// Whether help is asked for: "-h" or "--help" stands where an option may,
+// not as the value of the text option, and no later "-h=false" or
+// "--help=false" (or another false value) takes it back.
 bool helpAsked(const std::vector<std::string>& words) {
+  bool asked = false;
   for (size_t i = 0; i < words.size() && words[i] != "--"; ++i) {
-    if (words[i] == "--config") {
+    const std::string& w = words[i];
+    if (w == "--config") {
       ++i;
-    } else if (words[i] == "-h" || words[i] == "--help") {
-      return true;
+    } else if (w == "-h" || w == "--help") {
+      asked = true;
+    } else if (startsWith(w, "-h=") || startsWith(w, "--help=")) {
+      std::optional<bool> value = cli::parseBool(w.substr(w.find('=') + 1));
+      if (value) asked = *value;
     }
   }
-  return false;
+  return asked;
 }
 
 void checkCall(const clitest::Tree& tree, const std::vector<std::string>& words) {
