@@ -174,27 +174,37 @@ std::optional<size_t> TextField::wordEndAfter(size_t pos) const {
 // --- view and drawing ----------------------------------------------------
 
 void TextField::followCursor(int cells) {
+  if (cells <= 0) {
+    view_ = std::min(view_, cursor_);
+    return;
+  }
+  // One walk back from the cursor answers both questions: from where the
+  // cursor stands within the cells, and whether the text before it is narrow
+  // enough to show from its start.
+  int before = 0;
+  size_t start = startShowingCursor(cells, before);
   // The text fits only if the cursor after it does too: a cursor at the end
   // of a text as wide as the cells would stand right of the last one.
-  if (cells > 0 && fitsIn(0, text_.size(), cells) && fitsIn(0, cursor_, cells - 1)) {
+  if (start == 0 && fitsIn(cursor_, text_.size(), cells - before)) {
     view_ = 0;
   } else if (cursor_ < view_) {
     view_ = cursor_;
-  } else if (cells > 0 && !fitsIn(view_, cursor_, cells - 1)) {
-    view_ = startShowingCursor(cells);
+  } else {
+    view_ = std::max(view_, start);
   }
 }
 
-// The first boundary at or after the view start that leaves the cursor within
-// cells - 1 columns. It is found going back from the cursor, so that only the
-// shown part of the text is looked at.
-size_t TextField::startShowingCursor(int cells) const {
-  int used = 0;
+// The first boundary from which the cursor stands within cells - 1 columns,
+// found going back from the cursor, so that only the part of the text that
+// can be shown is looked at; `used` gets the columns from there to the cursor.
+size_t TextField::startShowingCursor(int cells, int& used) const {
+  used = 0;
   size_t start = cursor_;
-  while (start > view_) {
+  while (start > 0) {
     text::ClusterSpan cluster = text::clusterBefore(text_, start);
-    used += mask_.empty() ? cluster.width : shownWidth(cluster.from, start);
-    if (used > cells - 1) break;
+    int width = mask_.empty() ? cluster.width : shownWidth(cluster.from, start);
+    if (used + width > cells - 1) break;
+    used += width;
     start = cluster.from;
   }
   return start;
