@@ -227,19 +227,9 @@ void TextField::draw(Screen& screen, int x, int y, int cells, int fg, int bg) co
   screen.putRun(x, y, end - x, " ", fg, bg);
 }
 
-// Returns the column after the last cluster drawn; a wide character that does
-// not fit before `end` is left out, and so is all that follows it.
+// Returns the column after the last cluster drawn.
 int TextField::drawText(Screen& screen, int x, int y, int end, int fg, int bg) const {
-  for (size_t i = view_; i < text_.size() && x < end;) {
-    text::ClusterSpan cluster = text::clusterAfter(text_, i);
-    if (x + cluster.width > end) break;
-    if (cluster.width > 0) {
-      screen.put(x, y, std::string_view(text_).substr(i, cluster.to - i), cluster.width, fg, bg);
-    }
-    x += cluster.width;
-    i = cluster.to;
-  }
-  return x;
+  return screen.putText(x, y, std::string_view(text_).substr(view_), x, end, fg, bg);
 }
 
 int TextField::drawMasked(Screen& screen, int x, int y, int end, int fg, int bg) const {
