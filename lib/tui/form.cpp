@@ -208,10 +208,8 @@ void Form::drawFrame(Screen& screen) const {
   int fg = colors_.frame, bg = defaultColor;
   screen.putRun(1, 0, w - 2, "\u2550", fg, bg);
   screen.putRun(1, h - 1, w - 2, "\u2550", fg, bg);
-  for (int y = 1; y < h - 1; ++y) {
-    screen.put(0, y, "\u2551", 1, fg, bg);
-    screen.put(w - 1, y, "\u2551", 1, fg, bg);
-  }
+  screen.putColumn(0, 1, h - 2, "\u2551", fg, bg);
+  screen.putColumn(w - 1, 1, h - 2, "\u2551", fg, bg);
   screen.put(0, 0, "\u2554", 1, fg, bg);
   screen.put(w - 1, 0, "\u2557", 1, fg, bg);
   screen.put(0, h - 1, "\u255A", 1, fg, bg);

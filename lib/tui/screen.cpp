@@ -72,6 +72,16 @@ void Screen::putRun(int x, int y, int cells, std::string_view cluster, int fg, i
   keep(cluster);
 }
 
+void Screen::putColumn(int x, int y, int cells, std::string_view cluster, int fg, int bg) {
+  if (x < 0 || x >= width_) return;
+  int first = std::max(0, y), end = std::min(height_, y + cells);
+  if (first >= end) return;
+  auto from = static_cast<std::uint32_t>(texts_.size());
+  auto size = static_cast<std::uint32_t>(cluster.size());
+  for (int i = first; i < end; ++i) cells_[index(x, i)] = {from, size, fg, bg};
+  keep(cluster);
+}
+
 int Screen::putText(int x, int y, std::string_view s, int begin, int end, int fg, int bg) {
   auto from = static_cast<std::uint32_t>(texts_.size());
   size_t i = 0;

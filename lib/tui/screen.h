@@ -52,6 +52,8 @@ class Screen {
   // Draws `cells` one-column clusters `cluster` from (x, y) on, as far as the
   // row reaches.
   void putRun(int x, int y, int cells, std::string_view cluster, int fg, int bg);
+  // The same from (x, y) down, as far as the column reaches.
+  void putColumn(int x, int y, int cells, std::string_view cluster, int fg, int bg);
   // Draws the clusters of `s` laid out from column x on, as long as they fit
   // before `end`, leaving out those that start before `begin`; a wide
   // character that would cross `end` is left out, and so is all that follows
