@@ -24,8 +24,11 @@ std::int64_t nowMs() {
 }
 
 // Events taken from the terminal before they are handled and drawn; the rest
-// wait in the terminal until these are done.
-constexpr size_t queuedEvents = 100;
+// wait in the terminal until these are done. A burst of input (keys sent
+// faster than they are drawn) is drawn once per this many events: a redraw
+// costs as much as some hundreds of keys, and the screen still follows a long
+// burst within a millisecond or so.
+constexpr size_t queuedEvents = 1000;
 
 bool isCtrlC(const Event& event) {
   const KeyEvent* key = std::get_if<KeyEvent>(&event);

@@ -11,25 +11,8 @@ namespace tui {
 
 namespace {
 
-// Draws the clusters of `s` laid out from column x on, as long as they fit
-// before `end`, leaving out those that start before `begin`; a wide
-// character that would cross `end` is left out.
-void drawText(Screen& screen, int x, int y, std::string_view s, int begin, int end, int fg,
-              int bg) {
-  for (size_t i = 0; i < s.size();) {
-    text::ClusterSpan span = text::clusterAfter(s, i);
-    size_t next = span.to;
-    std::string_view cluster = s.substr(i, next - i);
-    int columns = span.width;
-    if (x + columns > end) return;
-    if (columns > 0 && x >= begin) screen.put(x, y, cluster, columns, fg, bg);
-    x += columns;
-    i = next;
-  }
-}
-
 void drawText(Screen& screen, int x, int y, std::string_view s, int end, int fg, int bg) {
-  drawText(screen, x, y, s, x, end, fg, bg);
+  screen.putText(x, y, s, x, end, fg, bg);
 }
 
 void fillCells(Screen& screen, int x, int y, int cells, int fg, int bg) {
@@ -225,10 +208,8 @@ void Form::drawFrame(Screen& screen) const {
   int fg = colors_.frame, bg = defaultColor;
   screen.putRun(1, 0, w - 2, "\u2550", fg, bg);
   screen.putRun(1, h - 1, w - 2, "\u2550", fg, bg);
-  for (int y = 1; y < h - 1; ++y) {
-    screen.put(0, y, "\u2551", 1, fg, bg);
-    screen.put(w - 1, y, "\u2551", 1, fg, bg);
-  }
+  screen.putColumn(0, 1, h - 2, "\u2551", fg, bg);
+  screen.putColumn(w - 1, 1, h - 2, "\u2551", fg, bg);
   screen.put(0, 0, "\u2554", 1, fg, bg);
   screen.put(w - 1, 0, "\u2557", 1, fg, bg);
   screen.put(0, h - 1, "\u255A", 1, fg, bg);
@@ -271,7 +252,7 @@ void Form::drawButton(Screen& screen, int i) const {
   // Centred, also in a button narrowed below its label: then the label loses
   // columns on both sides, the odd one on the right.
   int offset = (slot.width - button.labelWidth) / 2;
-  drawText(screen, slot.x + offset, slot.row, button.label, slot.x, slot.x + slot.width, fg, bg);
+  screen.putText(slot.x + offset, slot.row, button.label, slot.x, slot.x + slot.width, fg, bg);
 }
 
 // In the focused field at its cursor; hidden while a button has the focus.

@@ -52,6 +52,13 @@ class Screen {
   // Draws `cells` one-column clusters `cluster` from (x, y) on, as far as the
   // row reaches.
   void putRun(int x, int y, int cells, std::string_view cluster, int fg, int bg);
+  // The same from (x, y) down, as far as the column reaches.
+  void putColumn(int x, int y, int cells, std::string_view cluster, int fg, int bg);
+  // Draws the clusters of `s` laid out from column x on, as long as they fit
+  // before `end`, leaving out those that start before `begin`; a wide
+  // character that would cross `end` is left out, and so is all that follows
+  // it. Returns the column after the last cluster laid out.
+  int putText(int x, int y, std::string_view s, int begin, int end, int fg, int bg);
 
   // Cursor: shown at (x, y), or hidden.
   void showCursor(int x, int y);
@@ -67,14 +74,15 @@ class Screen {
   size_t index(int x, int y) const {
     return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
   }
-  std::uint32_t keep(std::string_view text);
+  void keep(std::string_view text);
+  void compact();
 
   int width_;
   int height_;
   std::vector<Cell> cells_;
   // The texts of all cells, one after the other; a text drawn over stays
   // until fill() starts the store anew, or until the store has grown to
-  // twice what the cells show, when keep() copies out what they show.
+  // twice what the cells show, when compact() copies out what they show.
   std::string texts_ = " ";
   size_t compactAt_ = 4096;
   bool cursorVisible_ = false;

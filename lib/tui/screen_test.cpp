@@ -10,8 +10,10 @@ namespace {
 
 // Many draws onto one screen without a fill in between, as a widget that
 // draws only what changed would make, checked against a grid of strings:
-// every cell keeps its own text and colours, wide clusters claim the cells to
-// their right, and a text taken from the screen itself can be drawn again.
+// every cell keeps its own text and colours (drawn alone, in rows or in
+// columns), wide clusters claim the cells to their right, a text is laid out
+// cluster by cluster within its bounds, and a text taken from the screen
+// itself can be drawn again.
 TEST(Screen, CellsKeepTheirTextsOverManyDrawsWithoutAFill) {
   const int w = 7, h = 3;
   std::string longMarks = "a";
@@ -29,17 +31,37 @@ TEST(Screen, CellsKeepTheirTextsOverManyDrawsWithoutAFill) {
   for (int step = 0; step < 20000; ++step) {
     int x = static_cast<int>(rnd(w)), y = static_cast<int>(rnd(h));
     int fg = static_cast<int>(rnd(16)), bg = static_cast<int>(rnd(16));
-    unsigned what = rnd(12);
+    unsigned what = rnd(13);
     if (what == 0) {
       int cells = static_cast<int>(rnd(w + 2)) - 1;
       screen.putRun(x, y, cells, "\xE2\x95\x91", fg, bg);
       for (int i = x; i < std::min(w, x + cells); ++i) model[y * w + i] = {"\xE2\x95\x91", fg, bg};
     } else if (what == 1) {
+      int cells = static_cast<int>(rnd(h + 2)) - 1;
+      screen.putColumn(x, y, cells, "\xE2\x95\x90", fg, bg);
+      for (int i = y; i < std::min(h, y + cells); ++i) model[i * w + x] = {"\xE2\x95\x90", fg, bg};
+    } else if (what == 2) {
       // A copy of another cell's text, read from the screen while it is drawn.
       int from = static_cast<int>(rnd(w * h));
       std::string_view text = screen.text(from % w, from / w);
       std::string copy(text);
       if (screen.put(x, y, text, 1, fg, bg)) model[y * w + x] = {copy, fg, bg};
+    } else if (what == 3) {
+      // A text of three clusters, clipped on the left at `begin` and on the
+      // right at `end`.
+      unsigned ks[3] = {rnd(5), rnd(5), rnd(5)};
+      std::string s = clusters[ks[0]] + clusters[ks[1]] + clusters[ks[2]];
+      int begin = x + static_cast<int>(rnd(3)), end = x + static_cast<int>(rnd(w + 1));
+      int at = x;
+      for (unsigned k : ks) {
+        if (at + widths[k] > end) break;
+        if (at >= begin && at + widths[k] <= w) {
+          model[y * w + at] = {clusters[k], fg, bg};
+          for (int i = 1; i < widths[k]; ++i) model[y * w + at + i] = {"", fg, bg};
+        }
+        at += widths[k];
+      }
+      ASSERT_EQ(screen.putText(x, y, s, begin, end, fg, bg), at);
     } else {
       unsigned k = rnd(5);
       bool drawn = screen.put(x, y, clusters[k], widths[k], fg, bg);

@@ -174,27 +174,37 @@ std::optional<size_t> TextField::wordEndAfter(size_t pos) const {
 // --- view and drawing ----------------------------------------------------
 
 void TextField::followCursor(int cells) {
+  if (cells <= 0) {
+    view_ = std::min(view_, cursor_);
+    return;
+  }
+  // One walk back from the cursor answers both questions: from where the
+  // cursor stands within the cells, and whether the text before it is narrow
+  // enough to show from its start.
+  int before = 0;
+  size_t start = startShowingCursor(cells, before);
   // The text fits only if the cursor after it does too: a cursor at the end
   // of a text as wide as the cells would stand right of the last one.
-  if (cells > 0 && fitsIn(0, text_.size(), cells) && fitsIn(0, cursor_, cells - 1)) {
+  if (start == 0 && fitsIn(cursor_, text_.size(), cells - before)) {
     view_ = 0;
   } else if (cursor_ < view_) {
     view_ = cursor_;
-  } else if (cells > 0 && !fitsIn(view_, cursor_, cells - 1)) {
-    view_ = startShowingCursor(cells);
+  } else {
+    view_ = std::max(view_, start);
   }
 }
 
-// The first boundary at or after the view start that leaves the cursor within
-// cells - 1 columns. It is found going back from the cursor, so that only the
-// shown part of the text is looked at.
-size_t TextField::startShowingCursor(int cells) const {
-  int used = 0;
+// The first boundary from which the cursor stands within cells - 1 columns,
+// found going back from the cursor, so that only the part of the text that
+// can be shown is looked at; `used` gets the columns from there to the cursor.
+size_t TextField::startShowingCursor(int cells, int& used) const {
+  used = 0;
   size_t start = cursor_;
-  while (start > view_) {
+  while (start > 0) {
     text::ClusterSpan cluster = text::clusterBefore(text_, start);
-    used += mask_.empty() ? cluster.width : shownWidth(cluster.from, start);
-    if (used > cells - 1) break;
+    int width = mask_.empty() ? cluster.width : shownWidth(cluster.from, start);
+    if (used + width > cells - 1) break;
+    used += width;
     start = cluster.from;
   }
   return start;
@@ -217,19 +227,9 @@ void TextField::draw(Screen& screen, int x, int y, int cells, int fg, int bg) co
   screen.putRun(x, y, end - x, " ", fg, bg);
 }
 
-// Returns the column after the last cluster drawn; a wide character that does
-// not fit before `end` is left out, and so is all that follows it.
+// Returns the column after the last cluster drawn.
 int TextField::drawText(Screen& screen, int x, int y, int end, int fg, int bg) const {
-  for (size_t i = view_; i < text_.size() && x < end;) {
-    text::ClusterSpan cluster = text::clusterAfter(text_, i);
-    if (x + cluster.width > end) break;
-    if (cluster.width > 0) {
-      screen.put(x, y, std::string_view(text_).substr(i, cluster.to - i), cluster.width, fg, bg);
-    }
-    x += cluster.width;
-    i = cluster.to;
-  }
-  return x;
+  return screen.putText(x, y, std::string_view(text_).substr(view_), x, end, fg, bg);
 }
 
 int TextField::drawMasked(Screen& screen, int x, int y, int end, int fg, int bg) const {

@@ -75,7 +75,7 @@ class TextField {
   size_t backOver(size_t pos, bool space) const;
   std::optional<size_t> wordStartBefore(size_t pos) const;
   std::optional<size_t> wordEndAfter(size_t pos) const;
-  size_t startShowingCursor(int cells) const;
+  size_t startShowingCursor(int cells, int& used) const;
   int drawText(Screen& screen, int x, int y, int end, int fg, int bg) const;
   int drawMasked(Screen& screen, int x, int y, int end, int fg, int bg) const;
 
