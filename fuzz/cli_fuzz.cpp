@@ -94,20 +94,29 @@ bool subsequence(const std::vector<std::string>& inner, const std::vector<std::s
   return true;
 }
 
-// Whether help is asked for: "-h" or "--help" stands where an option may,
-// not as the value of the text option, and no later "-h=false" or
-// "--help=false" (or another false value) takes it back.
+// Whether help is asked for: "-h" (alone or in a group of shorthands such
+// as "-th") or "--help" stands where an option may, not as the value of the
+// text option, and no later "-h=false", "--help=false" (or another false
+// value) takes it back.
 bool helpAsked(const std::vector<std::string>& words) {
   bool asked = false;
   for (size_t i = 0; i < words.size() && words[i] != "--"; ++i) {
     const std::string& w = words[i];
     if (w == "--config") {
       ++i;
-    } else if (w == "-h" || w == "--help") {
+    } else if (w == "--help") {
       asked = true;
-    } else if (startsWith(w, "-h=") || startsWith(w, "--help=")) {
-      std::optional<bool> value = cli::parseBool(w.substr(w.find('=') + 1));
-      if (value) asked = *value;
+    } else if (startsWith(w, "--help=")) {
+      if (std::optional<bool> value = cli::parseBool(w.substr(7))) asked = *value;
+    } else if (w.size() > 1 && w[0] == '-' && w[1] != '-') {
+      for (size_t j = 1; j < w.size() && (w[j] == 'h' || w[j] == 't'); ++j) {
+        const bool valued = j + 1 < w.size() && w[j + 1] == '=';
+        if (w[j] == 'h' && !valued) asked = true;
+        if (w[j] == 'h' && valued) {
+          if (std::optional<bool> value = cli::parseBool(w.substr(j + 2))) asked = *value;
+        }
+        if (valued) break;
+      }
     }
   }
   return asked;
