@@ -397,6 +397,61 @@ TEST(Settings, YamlAliasBombsAreRefusedWithinTheirMemory) {
   }
 }
 
+// Half a million small values, the most a 1 MiB file holds, in each format
+// that has lists: read or refused, the run stays under 64 MiB.
+TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool sanitized = true;
+#elif defined(__has_feature)
+  constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+  constexpr bool sanitized = false;
+#endif
+  const size_t cap = size_t{1} << 20;
+  auto fill = [&](const std::string& head, const std::string& unit, const std::string& tail) {
+    std::string out = head;
+    while (out.size() + unit.size() + tail.size() <= cap) out += unit;
+    return out + tail;
+  };
+  const std::string tooMany = "not valid toml: more than 200000 values";
+  struct {
+    const char* file;
+    std::string doc;
+    std::string refusal;  // empty when the file is read
+  } cases[] = {
+      {"numbers.toml", fill("a = [", "1,", "1]\n"), tooMany},
+      {"tables.toml", fill("a = [", "{},", "{}]\n"), tooMany},
+      {"arrays.toml", fill("a = [", "[],", "[]]\n"), tooMany},
+      {"numbers.json", fill("{\"a\":[", "1,", "1]}"), ""},
+      {"flow.yaml", fill("a: [", "1,", "1]\n"), ""},
+      {"block.yaml", fill("a:\n", "- 1\n", ""), ""},
+      {"numbers.hcl", fill("a = [", "1,", "1]\n"), ""},
+      {"keys.properties", fill("", "a\n", ""), ""},
+  };
+  for (const auto& c : cases) {
+    e2e::TempDir tmp;
+    const std::string home = tmp / "home";
+    makeTree(home);
+    const std::string file = tmp / c.file;
+    e2e::writeFile(file, c.doc);
+    e2e::Run how;
+    how.args = {"--config", file, "load"};
+    how.env = cleanEnv();
+    if (!sanitized) how.addressSpaceLimit = rlim_t{256} << 20;
+    e2e::Outcome r = e2e::run(how, home);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.err, "") << c.file;
+      EXPECT_EQ(r.status, 0) << c.file;
+    } else {
+      EXPECT_EQ(r.err, "pellorin: config file " + file + ": " + c.refusal + "\n") << c.file;
+      EXPECT_EQ(r.status, 1) << c.file;
+    }
+    if (!sanitized) {
+      EXPECT_LT(r.maxRssKiB, 64 * 1024) << c.file;
+    }
+  }
+}
+
 // Its values are checked by the reader's tests: `load` shows none of them.
 TEST(Settings, YamlWithSensibleAnchorsIsUsed) {
   e2e::TempDir tmp;
