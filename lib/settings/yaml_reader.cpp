@@ -348,28 +348,36 @@ size_t longestBlankRun(std::string_view s) {
 }
 
 // What libfyaml scans in time quadratic in its length, after a tag ("!...")
-// or an anchor ("&..."): a tag holding a "%" escape, valid or not, and the
-// blanks on the line after either. Such a word begins where a token may begin
-// and ends at white space or a flow indicator.
+// or an anchor ("&..."): a tag holding a "%" escape, valid or not, one that
+// opens a verbatim tag ("!<") without closing it, and the blanks on the line
+// after either. Such a word begins where a token may begin. An anchor ends at
+// white space or a flow indicator; the library scans a tag on across "[",
+// "]", "," and ":" (it only ends at white space, "{" or "}"), so a tag is
+// taken that far here, even inside a flow collection where "," would end it.
 struct TagScan {
-  size_t escapedTag = 0;   // the longest tag with a "%" in it
-  size_t blanksAfter = 0;  // the most spaces and tabs after a tag or an anchor
+  size_t escapedTag = 0;        // the longest tag with a "%" in it
+  size_t unclosedVerbatim = 0;  // the longest "!<..." with no ">"
+  size_t blanksAfter = 0;       // the most spaces and tabs after a tag or an anchor
 };
 
 TagScan scanTags(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  auto ends = [&](char c) {
-    return blank(c) || c == '\r' || c == '\n' || c == ',' || c == '[' || c == ']' || c == '{' ||
-           c == '}';
-  };
+  auto tagEnds = [&](char c) { return blank(c) || c == '\r' || c == '\n' || c == '{' || c == '}'; };
+  auto ends = [&](char c) { return tagEnds(c) || c == ',' || c == '[' || c == ']'; };
   TagScan scan;
   for (size_t i = 0; i < s.size(); ++i) {
     bool begins = (s[i] == '!' || s[i] == '&') && (i == 0 || ends(s[i - 1]) || s[i - 1] == ':');
     if (!begins) continue;
-    size_t end = i;
-    bool escaped = false;
-    while (end < s.size() && !ends(s[end])) escaped |= s[end++] == '%';
-    if (escaped && s[i] == '!') scan.escapedTag = std::max(scan.escapedTag, end - i);
+    const bool tag = s[i] == '!';
+    size_t end = i + 1;
+    while (end < s.size() && !(tag ? tagEnds(s[end]) : ends(s[end]))) ++end;
+    std::string_view word = s.substr(i, end - i);
+    if (tag && word.find('%') != std::string_view::npos) {
+      scan.escapedTag = std::max(scan.escapedTag, word.size());
+    }
+    if (tag && word.starts_with("!<") && word.find('>') == std::string_view::npos) {
+      scan.unclosedVerbatim = std::max(scan.unclosedVerbatim, word.size());
+    }
     size_t blanks = 0;
     while (end + blanks < s.size() && blank(s[end + blanks])) ++blanks;
     scan.blanksAfter = std::max(scan.blanksAfter, blanks);
@@ -434,6 +442,9 @@ sys::Result<Table> readYaml(std::string_view content) {
   TagScan tags = scanTags(content);
   if (tags.escapedTag > maxEscapedTag) {
     return sys::Error{"a tag with a % escape longer than 128 bytes"};
+  }
+  if (tags.unclosedVerbatim > maxEscapedTag) {
+    return sys::Error{"an unclosed verbatim tag (!<...) longer than 128 bytes"};
   }
   if (tags.blanksAfter > maxBlanksAfterTag) {
     return sys::Error{"more than 64 blanks after a tag or an anchor"};
