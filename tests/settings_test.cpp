@@ -413,7 +413,9 @@ TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
     while (out.size() + unit.size() + tail.size() <= cap) out += unit;
     return out + tail;
   };
-  const std::string tooMany = "not valid toml: more than 200000 values";
+  const std::string tooMany = "not valid toml: more than 100000 values";
+  const std::string heldTokens =
+      "not valid yaml: more than 150000 tokens in flow collections that may be keys";
   struct {
     const char* file;
     std::string doc;
@@ -424,9 +426,13 @@ TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
       {"arrays.toml", fill("a = [", "[],", "[]]\n"), tooMany},
       {"numbers.json", fill("{\"a\":[", "1,", "1]}"), ""},
       {"flow.yaml", fill("a: [", "1,", "1]\n"), ""},
+      {"nested.yaml", fill("a: [[", "1,", "1]]\n"), heldTokens},
+      {"line.yaml", fill("a:\n  [", "1,", "1]\n"), heldTokens},
       {"block.yaml", fill("a:\n", "- 1\n", ""), ""},
       {"numbers.hcl", fill("a = [", "1,", "1]\n"), ""},
       {"keys.properties", fill("", "a\n", ""), ""},
+      {"parts.properties", fill("", "a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z\n", ""),
+       "not valid properties: more than 200000 nested tables"},
   };
   for (const auto& c : cases) {
     e2e::TempDir tmp;

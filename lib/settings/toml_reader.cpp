@@ -78,10 +78,11 @@ size_t stringEnd(std::string_view s, size_t i) {
 }
 
 // toml++ keeps a node of some 150 bytes for each value, array and table, so
-// a file of half a million short array elements would take some 75 MiB.
-// maxValues bounds them, counted here as the "=", ",", "[" and "{" outside
-// strings and comments: no fewer than there are values.
-constexpr size_t maxValues = 200000;
+// a file of half a million short array elements would take some 75 MiB, and
+// one of distinct dotted keys (a table for each part) 160 MiB. maxValues
+// bounds them, counted here as the "=", ",", ".", "[" and "{" outside strings
+// and comments: no fewer than there are values and tables.
+constexpr size_t maxValues = 100000;
 
 // What the text would make, counted without parsing: whether it nests deeper
 // than maxDepth, by the dots of each dotted key or table header and the
@@ -102,7 +103,10 @@ Shape shapeOf(std::string_view s) {
       case '#': i = std::min(s.find('\n', i), s.size()) - 1; break;
       case '"':
       case '\'': i = stringEnd(s, i) - 1; break;
-      case '.': shape.tooDeep = ++dots > maxDepth; break;
+      case '.':
+        shape.tooDeep = ++dots > maxDepth;
+        ++shape.values;
+        break;
       case '[':
       case '{':
         shape.tooDeep = ++open > maxDepth;
@@ -158,7 +162,7 @@ Value convert(const toml::node& node, int depth) {
 sys::Result<Table> readToml(std::string_view content) {
   Shape shape = shapeOf(content);
   if (shape.tooDeep) return sys::Error{"nesting too deep"};
-  if (shape.values > maxValues) return sys::Error{"more than 200000 values"};
+  if (shape.values > maxValues) return sys::Error{"more than 100000 values"};
   try {
     toml::table parsed = toml::parse(content);
     return convertTable(parsed, 0);

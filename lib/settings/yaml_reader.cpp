@@ -386,19 +386,33 @@ TagScan scanTags(std::string_view s) {
   return scan;
 }
 
-// The deepest nesting of flow collections ("[", "{"). libfyaml holds every
-// token of a flow collection until it closes (it may turn out to be a key),
-// some hundred bytes for each level still open, so a file of opening brackets
-// would take hundreds of MiB before the builder met its depth bound. Brackets
-// in comments and quoted scalars are passed over; one counts where a token may
+// The deepest nesting of flow collections ("[", "{"), and the tokens inside
+// those that libfyaml holds until they close. It holds every token of a flow
+// collection that may turn out to be a key: some hundred bytes for each level
+// still open, so a file of opening brackets would take hundreds of MiB before
+// the builder met its depth bound, and some 250 bytes for each token, so a
+// flow sequence of 400,000 numbers on a line of its own (or in another flow
+// sequence) took 190 MiB. A collection right after "key:" on the same line
+// (a tag or an anchor between) cannot be a key, and is not held. Brackets in
+// comments and quoted scalars are passed over; one counts where a token may
 // begin, so that "x[" in a plain scalar does not.
-size_t flowDepth(std::string_view s) {
-  size_t depth = 0, deepest = 0;
+struct FlowScan {
+  size_t deepest = 0;
+  size_t heldTokens = 0;
+};
+
+FlowScan scanFlow(std::string_view s) {
+  FlowScan scan;
+  size_t depth = 0;
+  size_t heldFrom = 0;  // the depth of the outermost collection held, 0 if none
   bool tokenStart = true;
+  bool afterColon = false;  // the last token on the line was ":" (or a tag or an anchor after it)
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
+    bool held = heldFrom > 0;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
       tokenStart = true;
+      afterColon = afterColon && c != '\n' && c != '\r';
     } else if (c == '#' && tokenStart) {
       while (i + 1 < s.size() && s[i + 1] != '\n') ++i;
     } else if ((c == '\'' || c == '"') && tokenStart) {
@@ -410,23 +424,34 @@ size_t flowDepth(std::string_view s) {
           ++i;  // a doubled single quote
         }
       }
-      tokenStart = false;
+      scan.heldTokens += held;
+      tokenStart = afterColon = false;
     } else if ((c == '[' || c == '{') && tokenStart) {
-      deepest = std::max(deepest, ++depth);
+      scan.deepest = std::max(scan.deepest, ++depth);
+      if (!held && !afterColon) heldFrom = depth;
+      scan.heldTokens += heldFrom > 0;
+      afterColon = false;
     } else if (c == ']' || c == '}') {
+      scan.heldTokens += held;
       depth -= depth > 0;
-      tokenStart = false;
+      if (depth < heldFrom) heldFrom = 0;
+      tokenStart = afterColon = false;
     } else {
+      scan.heldTokens += held && (tokenStart || c == ',' || c == ':');
+      if (tokenStart) afterColon = afterColon && (c == '!' || c == '&');
+      if (c == ':') afterColon = true;
+      if (c == ',') afterColon = false;
       tokenStart = c == ',' || c == ':' || c == '-' || c == '?';
     }
   }
-  return deepest;
+  return scan;
 }
 
 constexpr size_t maxDirectiveBytes = 4096;
 constexpr size_t maxBlankRun = 4096;
 constexpr size_t maxEscapedTag = 128;
 constexpr size_t maxBlanksAfterTag = 64;
+constexpr size_t maxHeldTokens = 150000;
 
 }  // namespace
 
@@ -438,7 +463,8 @@ sys::Result<Table> readYaml(std::string_view content) {
     return sys::Error{"directives longer than 4096 bytes"};
   }
   if (longestBlankRun(content) > maxBlankRun) return sys::Error{"more than 4096 blanks in a row"};
-  if (flowDepth(content) > static_cast<size_t>(maxDepth)) return sys::Error{"nesting too deep"};
+  FlowScan flow = scanFlow(content);
+  if (flow.deepest > static_cast<size_t>(maxDepth)) return sys::Error{"nesting too deep"};
   TagScan tags = scanTags(content);
   if (tags.escapedTag > maxEscapedTag) {
     return sys::Error{"a tag with a % escape longer than 128 bytes"};
@@ -448,6 +474,9 @@ sys::Result<Table> readYaml(std::string_view content) {
   }
   if (tags.blanksAfter > maxBlanksAfterTag) {
     return sys::Error{"more than 64 blanks after a tag or an anchor"};
+  }
+  if (flow.heldTokens > maxHeldTokens) {
+    return sys::Error{"more than 150000 tokens in flow collections that may be keys"};
   }
   // Errors are collected, never printed.
   fy_diag_cfg diagCfg;
