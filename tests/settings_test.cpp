@@ -349,19 +349,20 @@ TEST(Settings, NamedConfigFileThatCannotBeUsedEndsTheRun) {
   }
 }
 
+// The sanitizer's shadow memory needs terabytes of address space, and its
+// peak says nothing of the shipped build's: under it only outcomes are checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
 // Each bomb is refused before it takes memory: named, the run ends with the
 // message; found by the search, it is passed over. The child may take 256 MiB
 // of address space, so an unbounded expansion aborts rather than swaps.
 TEST(Settings, YamlAliasBombsAreRefusedWithinTheirMemory) {
-  // The sanitizer's shadow memory needs terabytes of address space, and its
-  // peak says nothing of the shipped build's: only the outcome is checked.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool sanitized = true;
-#elif defined(__has_feature)
-  constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-  constexpr bool sanitized = false;
-#endif
   for (const auto& [name, doc] : aliasBombs()) {
     ASSERT_LE(doc.size(), size_t{1} << 20) << name;
     e2e::TempDir tmp;
@@ -400,13 +401,6 @@ TEST(Settings, YamlAliasBombsAreRefusedWithinTheirMemory) {
 // Half a million small values, the most a 1 MiB file holds, in each format
 // that has lists: read or refused, the run stays under 64 MiB.
 TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool sanitized = true;
-#elif defined(__has_feature)
-  constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-  constexpr bool sanitized = false;
-#endif
   const size_t cap = size_t{1} << 20;
   auto fill = [&](const std::string& head, const std::string& unit, const std::string& tail) {
     std::string out = head;
