@@ -349,19 +349,20 @@ TEST(Settings, NamedConfigFileThatCannotBeUsedEndsTheRun) {
   }
 }
 
+// The sanitizer's shadow memory needs terabytes of address space, and its
+// peak says nothing of the shipped build's: under it only outcomes are checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
 // Each bomb is refused before it takes memory: named, the run ends with the
 // message; found by the search, it is passed over. The child may take 256 MiB
 // of address space, so an unbounded expansion aborts rather than swaps.
 TEST(Settings, YamlAliasBombsAreRefusedWithinTheirMemory) {
-  // The sanitizer's shadow memory needs terabytes of address space, and its
-  // peak says nothing of the shipped build's: only the outcome is checked.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool sanitized = true;
-#elif defined(__has_feature)
-  constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-  constexpr bool sanitized = false;
-#endif
   for (const auto& [name, doc] : aliasBombs()) {
     ASSERT_LE(doc.size(), size_t{1} << 20) << name;
     e2e::TempDir tmp;
@@ -393,6 +394,60 @@ TEST(Settings, YamlAliasBombsAreRefusedWithinTheirMemory) {
       if (!sanitized) {
         EXPECT_LT(r.maxRssKiB, 64 * 1024) << name;
       }
+    }
+  }
+}
+
+// Half a million small values, the most a 1 MiB file holds, in each format
+// that has lists: read or refused, the run stays under 64 MiB.
+TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
+  const size_t cap = size_t{1} << 20;
+  auto fill = [&](const std::string& head, const std::string& unit, const std::string& tail) {
+    std::string out = head;
+    while (out.size() + unit.size() + tail.size() <= cap) out += unit;
+    return out + tail;
+  };
+  const std::string tooMany = "not valid toml: more than 100000 values";
+  const std::string heldTokens =
+      "not valid yaml: more than 150000 tokens in flow collections that may be keys";
+  struct {
+    const char* file;
+    std::string doc;
+    std::string refusal;  // empty when the file is read
+  } cases[] = {
+      {"numbers.toml", fill("a = [", "1,", "1]\n"), tooMany},
+      {"tables.toml", fill("a = [", "{},", "{}]\n"), tooMany},
+      {"arrays.toml", fill("a = [", "[],", "[]]\n"), tooMany},
+      {"numbers.json", fill("{\"a\":[", "1,", "1]}"), ""},
+      {"flow.yaml", fill("a: [", "1,", "1]\n"), ""},
+      {"nested.yaml", fill("a: [[", "1,", "1]]\n"), heldTokens},
+      {"line.yaml", fill("a:\n  [", "1,", "1]\n"), heldTokens},
+      {"block.yaml", fill("a:\n", "- 1\n", ""), ""},
+      {"numbers.hcl", fill("a = [", "1,", "1]\n"), ""},
+      {"keys.properties", fill("", "a\n", ""), ""},
+      {"parts.properties", fill("", "a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z\n", ""),
+       "not valid properties: more than 200000 nested tables"},
+  };
+  for (const auto& c : cases) {
+    e2e::TempDir tmp;
+    const std::string home = tmp / "home";
+    makeTree(home);
+    const std::string file = tmp / c.file;
+    e2e::writeFile(file, c.doc);
+    e2e::Run how;
+    how.args = {"--config", file, "load"};
+    how.env = cleanEnv();
+    if (!sanitized) how.addressSpaceLimit = rlim_t{256} << 20;
+    e2e::Outcome r = e2e::run(how, home);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.err, "") << c.file;
+      EXPECT_EQ(r.status, 0) << c.file;
+    } else {
+      EXPECT_EQ(r.err, "pellorin: config file " + file + ": " + c.refusal + "\n") << c.file;
+      EXPECT_EQ(r.status, 1) << c.file;
+    }
+    if (!sanitized) {
+      EXPECT_LT(r.maxRssKiB, 64 * 1024) << c.file;
     }
   }
 }

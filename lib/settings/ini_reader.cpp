@@ -22,11 +22,17 @@ std::string unquote(std::string_view v) {
   return std::string(v);
 }
 
+// Each part of a section name, and each but the last of a dotted key, may
+// make a table of its own, some 130 bytes in all: a file of short distinct
+// keys of many parts would take 70 MiB.
+constexpr size_t maxTables = 200000;
+
 // The section that keys go to. Its table is found (and made) once, at the
 // first key under its header, so a key line costs only its own length.
 struct Section {
   std::vector<std::string> path{"default"};
   Table* table = nullptr;  // null until the first key
+  size_t tables = 0;       // that the file's keys and sections so far may have made
 };
 
 // Applies one non-blank, non-comment line; returns an error text or "".
@@ -47,6 +53,8 @@ std::string applyLine(std::string_view line, Section& section, Table& out) {
   if (section.path.size() + path.size() > static_cast<size_t>(maxDepth)) {
     return "key nested too deep";
   }
+  section.tables += path.size() - 1 + (section.table ? 0 : section.path.size());
+  if (section.tables > maxTables) return "more than 200000 nested tables";
   if (!section.table) {
     // The section's own table: a key of another section may have held a value there.
     Table* at = &out;

@@ -128,9 +128,14 @@ std::optional<Pair> splitLine(std::string_view line) {
 
 }  // namespace
 
+// Each part of a dotted key but the last may make a table of its own, some
+// 130 bytes in all: a file of short distinct keys of many parts would take
+// 70 MiB.
+constexpr size_t maxTables = 200000;
+
 sys::Result<Table> readProperties(std::string_view content) {
   Table out;
-  size_t number = 0;
+  size_t number = 0, tables = 0;
   for (const std::string& raw : logicalLines(content)) {
     ++number;
     std::string_view line = raw;
@@ -142,6 +147,8 @@ sys::Result<Table> readProperties(std::string_view content) {
     if (path.size() > static_cast<size_t>(maxDepth)) {
       return sys::Error{"entry " + std::to_string(number) + ": key nested too deep"};
     }
+    tables += path.size() - 1;
+    if (tables > maxTables) return sys::Error{"more than 200000 nested tables"};
     setPath(out, path, std::move(p->value));
   }
   return out;

@@ -303,6 +303,17 @@ std::string repeat(std::string_view unit, size_t n) {
   return s;
 }
 
+// Lines of the given unit after their number, as many as fit in size bytes:
+// distinct keys of the same shape.
+std::string numbered(std::string_view unit, size_t size) {
+  std::string out;
+  for (size_t n = 0;; ++n) {
+    std::string line = std::to_string(n) + std::string(unit);
+    if (out.size() + line.size() > size) return out;
+    out += line;
+  }
+}
+
 TEST(Readers, KeyAndTableNestingIsBoundedInEveryFormat) {
   // Keys and headers that nest deeper than the readers allow are refused
   // before a library recurses into them; the same shapes a little shallower
@@ -461,6 +472,7 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
   const size_t cap = maxFileSize;
   const std::string emptyLines = "more than 100 line breaks in a row in a scalar";
   const std::string tag = "a tag with a % escape longer than 128 bytes";
+  const std::string heldTokens = "more than 150000 tokens in flow collections that may be keys";
   struct {
     const char* name;
     Format format;
@@ -500,10 +512,48 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
       {"a long alias used many times as a key", Format::yaml,
        cat("a: &k ", repeat("x", 200000), "\n", repeat("*k : 1\n", (cap - 200008) / 7)),
        "document too large once aliases are expanded"},
+      {"a tag with a % escape across [, ] and , (fuzz)", Format::yaml,
+       cat(repeat("!", cap - 40), "hhhhhhhh[hhhhhhhh%h[[hhhhhh-hhhhhhSE"), tag},
+      {"tags of a run across ] and : up to a % (fuzz)", Format::yaml,
+       cat(repeat(cat("!", repeat("h", 19), "]h:hh"), (cap - 8) / 25), "%hhhh`SE"), tag},
+      {"the same in a flow sequence, after a comma", Format::yaml,
+       cat("a: [b, ", repeat("!h,", (cap - 12) / 3), "%hh]\n"), tag},
+      {"an unclosed verbatim tag", Format::yaml, cat("a: !<", repeat("h", cap - 5)),
+       "an unclosed verbatim tag (!<...) longer than 128 bytes"},
+      {"sensible tags, many times", Format::yaml,
+       cat("a:\n", repeat("- !!str a\n- !local b\n- !<tag:x.org,2026:c%41> d\n- [!e%41 f, !g h]\n",
+                          cap / 70)),
+       "accepted"},
       {"a long section header and many keys", Format::ini,
        cat("[", repeat("a", 100000), "]\n", repeat("k=\n", (cap - 100003) / 3)), "accepted"},
       {"a 199-part dotted section and short keys", Format::ini,
        cat("[", repeat("a.", 198), "a]\n", repeat("k=\n", (cap - 400) / 3)), "accepted"},
+      {"distinct keys of 26 parts", Format::properties,
+       numbered(".b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z\n", cap),
+       "more than 200000 nested tables"},
+      {"distinct keys of 200 parts", Format::ini,
+       cat("[s]\n", numbered(cat(repeat(".b", 198), "=\n"), cap - 4)),
+       "line 1012: more than 200000 nested tables"},
+      {"distinct 2-part keys", Format::ini, numbered(".b=\n", cap), "accepted"},
+      {"numbers in a flow sequence in a flow sequence", Format::yaml,
+       cat("a: [[", repeat("1,", (cap - 9) / 2), "1]]\n"), heldTokens},
+      {"numbers in a flow sequence on a line of its own", Format::yaml,
+       cat("a:\n  [", repeat("1,", (cap - 9) / 2), "1]\n"), heldTokens},
+      {"a flow mapping at the top", Format::yaml,
+       cat("{", numbered(": {b: {c: {}}},", cap - 2), "}"), heldTokens},
+      {"numbers in flow sequences that are values", Format::yaml,
+       cat("a: !t [", repeat("1,", (cap - 30) / 2), "1]\nb: {c: [1, 2]}\n"), "accepted"},
+      {"70000 numbers in a flow sequence at the top", Format::yaml,
+       cat("- [", repeat("1,", 69999), "1]\n"), "the document is not a mapping"},
+      // toml++ keeps a node of some 150 bytes for each value.
+      {"half a million numbers in a TOML array", Format::toml,
+       cat("a = [", repeat("1,", (cap - 8) / 2), "1]\n"), "more than 100000 values"},
+      {"empty inline tables in a TOML array", Format::toml,
+       cat("a = [", repeat("{},", (cap - 8) / 3), "{}]\n"), "more than 100000 values"},
+      {"90000 values in a TOML array", Format::toml, cat("a = [", repeat("1,", 89999), "1]\n"),
+       "accepted"},
+      {"commas and brackets in TOML strings and comments", Format::toml,
+       cat("a = '", repeat(",", cap / 2), "'\n# ", repeat("[", cap / 2 - 20), "\n"), "accepted"},
   };
   for (const auto& c : cases) {
     ASSERT_LE(c.text.size(), cap) << c.name;

@@ -77,24 +77,40 @@ size_t stringEnd(std::string_view s, size_t i) {
   return s.size();
 }
 
-// Whether the text nests deeper than maxDepth, counted without parsing: the
-// dots of each dotted key or table header, and the brackets and braces open,
-// outside strings and comments. toml++ recurses on each of these (a dotted key
-// of 180,000 parts overflows the stack) before convert could count them.
-bool nestsTooDeep(std::string_view s) {
+// toml++ keeps a node of some 150 bytes for each value, array and table, so
+// a file of half a million short array elements would take some 75 MiB, and
+// one of distinct dotted keys (a table for each part) 160 MiB. maxValues
+// bounds them, counted here as the "=", ",", ".", "[" and "{" outside strings
+// and comments: no fewer than there are values and tables.
+constexpr size_t maxValues = 100000;
+
+// What the text would make, counted without parsing: whether it nests deeper
+// than maxDepth, by the dots of each dotted key or table header and the
+// brackets and braces open, and how many values it holds at most. toml++
+// recurses on each level (a dotted key of 180,000 parts overflows the stack)
+// before convert could count them.
+struct Shape {
+  bool tooDeep = false;
+  size_t values = 0;
+};
+
+Shape shapeOf(std::string_view s) {
+  Shape shape;
   int open = 0;
   int dots = 0;  // since the last place where a key may start
-  for (size_t i = 0; i < s.size(); ++i) {
+  for (size_t i = 0; i < s.size() && !shape.tooDeep; ++i) {
     switch (s[i]) {
       case '#': i = std::min(s.find('\n', i), s.size()) - 1; break;
       case '"':
       case '\'': i = stringEnd(s, i) - 1; break;
       case '.':
-        if (++dots > maxDepth) return true;
+        shape.tooDeep = ++dots > maxDepth;
+        ++shape.values;
         break;
       case '[':
       case '{':
-        if (++open > maxDepth) return true;
+        shape.tooDeep = ++open > maxDepth;
+        ++shape.values;
         dots = 0;
         break;
       case ']':
@@ -104,11 +120,14 @@ bool nestsTooDeep(std::string_view s) {
         break;
       case '=':
       case ',':
+        ++shape.values;
+        dots = 0;
+        break;
       case '\n': dots = 0; break;
       default: break;
     }
   }
-  return false;
+  return shape;
 }
 
 Value convert(const toml::node& node, int depth);
@@ -141,7 +160,9 @@ Value convert(const toml::node& node, int depth) {
 }  // namespace
 
 sys::Result<Table> readToml(std::string_view content) {
-  if (nestsTooDeep(content)) return sys::Error{"nesting too deep"};
+  Shape shape = shapeOf(content);
+  if (shape.tooDeep) return sys::Error{"nesting too deep"};
+  if (shape.values > maxValues) return sys::Error{"more than 100000 values"};
   try {
     toml::table parsed = toml::parse(content);
     return convertTable(parsed, 0);

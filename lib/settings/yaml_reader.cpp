@@ -348,28 +348,36 @@ size_t longestBlankRun(std::string_view s) {
 }
 
 // What libfyaml scans in time quadratic in its length, after a tag ("!...")
-// or an anchor ("&..."): a tag holding a "%" escape, valid or not, and the
-// blanks on the line after either. Such a word begins where a token may begin
-// and ends at white space or a flow indicator.
+// or an anchor ("&..."): a tag holding a "%" escape, valid or not, one that
+// opens a verbatim tag ("!<") without closing it, and the blanks on the line
+// after either. Such a word begins where a token may begin. An anchor ends at
+// white space or a flow indicator; the library scans a tag on across "[",
+// "]", "," and ":" (it only ends at white space, "{" or "}"), so a tag is
+// taken that far here, even inside a flow collection where "," would end it.
 struct TagScan {
-  size_t escapedTag = 0;   // the longest tag with a "%" in it
-  size_t blanksAfter = 0;  // the most spaces and tabs after a tag or an anchor
+  size_t escapedTag = 0;        // the longest tag with a "%" in it
+  size_t unclosedVerbatim = 0;  // the longest "!<..." with no ">"
+  size_t blanksAfter = 0;       // the most spaces and tabs after a tag or an anchor
 };
 
 TagScan scanTags(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  auto ends = [&](char c) {
-    return blank(c) || c == '\r' || c == '\n' || c == ',' || c == '[' || c == ']' || c == '{' ||
-           c == '}';
-  };
+  auto tagEnds = [&](char c) { return blank(c) || c == '\r' || c == '\n' || c == '{' || c == '}'; };
+  auto ends = [&](char c) { return tagEnds(c) || c == ',' || c == '[' || c == ']'; };
   TagScan scan;
   for (size_t i = 0; i < s.size(); ++i) {
     bool begins = (s[i] == '!' || s[i] == '&') && (i == 0 || ends(s[i - 1]) || s[i - 1] == ':');
     if (!begins) continue;
-    size_t end = i;
-    bool escaped = false;
-    while (end < s.size() && !ends(s[end])) escaped |= s[end++] == '%';
-    if (escaped && s[i] == '!') scan.escapedTag = std::max(scan.escapedTag, end - i);
+    const bool tag = s[i] == '!';
+    size_t end = i + 1;
+    while (end < s.size() && !(tag ? tagEnds(s[end]) : ends(s[end]))) ++end;
+    std::string_view word = s.substr(i, end - i);
+    if (tag && word.find('%') != std::string_view::npos) {
+      scan.escapedTag = std::max(scan.escapedTag, word.size());
+    }
+    if (tag && word.starts_with("!<") && word.find('>') == std::string_view::npos) {
+      scan.unclosedVerbatim = std::max(scan.unclosedVerbatim, word.size());
+    }
     size_t blanks = 0;
     while (end + blanks < s.size() && blank(s[end + blanks])) ++blanks;
     scan.blanksAfter = std::max(scan.blanksAfter, blanks);
@@ -378,19 +386,33 @@ TagScan scanTags(std::string_view s) {
   return scan;
 }
 
-// The deepest nesting of flow collections ("[", "{"). libfyaml holds every
-// token of a flow collection until it closes (it may turn out to be a key),
-// some hundred bytes for each level still open, so a file of opening brackets
-// would take hundreds of MiB before the builder met its depth bound. Brackets
-// in comments and quoted scalars are passed over; one counts where a token may
+// The deepest nesting of flow collections ("[", "{"), and the tokens inside
+// those that libfyaml holds until they close. It holds every token of a flow
+// collection that may turn out to be a key: some hundred bytes for each level
+// still open, so a file of opening brackets would take hundreds of MiB before
+// the builder met its depth bound, and some 250 bytes for each token, so a
+// flow sequence of 400,000 numbers on a line of its own (or in another flow
+// sequence) took 190 MiB. A collection right after "key:" on the same line
+// (a tag or an anchor between) cannot be a key, and is not held. Brackets in
+// comments and quoted scalars are passed over; one counts where a token may
 // begin, so that "x[" in a plain scalar does not.
-size_t flowDepth(std::string_view s) {
-  size_t depth = 0, deepest = 0;
+struct FlowScan {
+  size_t deepest = 0;
+  size_t heldTokens = 0;
+};
+
+FlowScan scanFlow(std::string_view s) {
+  FlowScan scan;
+  size_t depth = 0;
+  size_t heldFrom = 0;  // the depth of the outermost collection held, 0 if none
   bool tokenStart = true;
+  bool afterColon = false;  // the last token on the line was ":" (or a tag or an anchor after it)
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
+    bool held = heldFrom > 0;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
       tokenStart = true;
+      afterColon = afterColon && c != '\n' && c != '\r';
     } else if (c == '#' && tokenStart) {
       while (i + 1 < s.size() && s[i + 1] != '\n') ++i;
     } else if ((c == '\'' || c == '"') && tokenStart) {
@@ -402,23 +424,34 @@ size_t flowDepth(std::string_view s) {
           ++i;  // a doubled single quote
         }
       }
-      tokenStart = false;
+      scan.heldTokens += held;
+      tokenStart = afterColon = false;
     } else if ((c == '[' || c == '{') && tokenStart) {
-      deepest = std::max(deepest, ++depth);
+      scan.deepest = std::max(scan.deepest, ++depth);
+      if (!held && !afterColon) heldFrom = depth;
+      scan.heldTokens += heldFrom > 0;
+      afterColon = false;
     } else if (c == ']' || c == '}') {
+      scan.heldTokens += held;
       depth -= depth > 0;
-      tokenStart = false;
+      if (depth < heldFrom) heldFrom = 0;
+      tokenStart = afterColon = false;
     } else {
+      scan.heldTokens += held && (tokenStart || c == ',' || c == ':');
+      if (tokenStart) afterColon = afterColon && (c == '!' || c == '&');
+      if (c == ':') afterColon = true;
+      if (c == ',') afterColon = false;
       tokenStart = c == ',' || c == ':' || c == '-' || c == '?';
     }
   }
-  return deepest;
+  return scan;
 }
 
 constexpr size_t maxDirectiveBytes = 4096;
 constexpr size_t maxBlankRun = 4096;
 constexpr size_t maxEscapedTag = 128;
 constexpr size_t maxBlanksAfterTag = 64;
+constexpr size_t maxHeldTokens = 150000;
 
 }  // namespace
 
@@ -430,13 +463,20 @@ sys::Result<Table> readYaml(std::string_view content) {
     return sys::Error{"directives longer than 4096 bytes"};
   }
   if (longestBlankRun(content) > maxBlankRun) return sys::Error{"more than 4096 blanks in a row"};
-  if (flowDepth(content) > static_cast<size_t>(maxDepth)) return sys::Error{"nesting too deep"};
+  FlowScan flow = scanFlow(content);
+  if (flow.deepest > static_cast<size_t>(maxDepth)) return sys::Error{"nesting too deep"};
   TagScan tags = scanTags(content);
   if (tags.escapedTag > maxEscapedTag) {
     return sys::Error{"a tag with a % escape longer than 128 bytes"};
   }
+  if (tags.unclosedVerbatim > maxEscapedTag) {
+    return sys::Error{"an unclosed verbatim tag (!<...) longer than 128 bytes"};
+  }
   if (tags.blanksAfter > maxBlanksAfterTag) {
     return sys::Error{"more than 64 blanks after a tag or an anchor"};
+  }
+  if (flow.heldTokens > maxHeldTokens) {
+    return sys::Error{"more than 150000 tokens in flow collections that may be keys"};
   }
   // Errors are collected, never printed.
   fy_diag_cfg diagCfg;
