@@ -588,7 +588,7 @@ TEST(Readers, YamlDirectivesAreBoundedBeforeTheLibrary) {
   EXPECT_EQ(refusal("%TAG !e! tag:example.com,2000:\n---\na: 1\n"), "accepted");
 }
 
-TEST(Readers, YamlFollowsTheSpecification) {
+TEST(Readers, YamlReadAsTheLanguageDefinesIt) {
   struct {
     const char* doc;
     const char* key;  // nullptr: the document is refused
