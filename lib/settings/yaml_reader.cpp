@@ -125,13 +125,15 @@ struct Frame {
   std::optional<std::string> key;  // a mapping's key awaiting its value
 };
 
-// The longest run of line breaks with nothing but blanks between them.
+// The longest run of line breaks (LF, CRLF or a lone CR) with nothing but
+// blanks between them.
 size_t longestBreakRun(std::string_view s) {
   size_t longest = 0, run = 0;
-  for (char c : s) {
-    if (c == '\n') {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool crlf = s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n';
+    if (s[i] == '\n' || (s[i] == '\r' && !crlf)) {
       longest = std::max(longest, ++run);
-    } else if (c != ' ' && c != '\t' && c != '\r') {
+    } else if (s[i] != ' ' && s[i] != '\t' && !crlf) {
       run = 0;
     }
   }
