@@ -325,14 +325,20 @@ std::string parserError(fy_diag* diag) {
   return "invalid YAML";
 }
 
-// The bytes of the lines that begin with "%": directives ("%YAML 1.2",
+// The bytes of the lines that begin with "%", after any byte order marks
+// (which libfyaml skips): directives ("%YAML 1.2",
 // "%TAG ! prefix"), or text that libfyaml scans as one wherever it stands,
 // in time quadratic in the length of the line.
 size_t directiveBytes(std::string_view s) {
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";  // skipped before a line
   size_t total = 0;
   while (!s.empty()) {
+    std::string_view line = s;
+    while (line.substr(0, byteOrderMark.size()) == byteOrderMark) {
+      line.remove_prefix(byteOrderMark.size());
+    }
     size_t end = s.find_first_of("\r\n");
-    if (s.front() == '%') total += std::min(end, s.size());
+    if (!line.empty() && line.front() == '%') total += std::min(end, s.size());
     s.remove_prefix(end == std::string_view::npos ? s.size() : end + 1);
   }
   return total;
