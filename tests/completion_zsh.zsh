@@ -16,6 +16,11 @@ zpty -w z "PS1='> '; fpath=(${(q)dir} \$fpath); autoload -Uz compinit; compinit 
 # only compute (-O, -A, -D) pass through.
 zpty -w z "compadd() { if [[ \${@[1,(i)(-|--)]} == *-(O|A|D)\\ * ]]; then builtin compadd \"\$@\"; return; fi; local -a hits; builtin compadd -A hits \"\$@\"; print -rl -- \${(Q)hits} >>${(q)out}; local i; for ((i = 1; i < \$#; i++)); do [[ \${@[i]} == -d ]] && print -rl -- \${(P)\${@[i+1]}/#/@@D@@ } >>${(q)out}; done; builtin compadd \"\$@\"; }"
 
+# Tab completes, then writes the end mark itself: the next keys are sent only
+# once it is there, as zsh now and then completes nothing when keys are
+# already waiting.
+zpty -w z "end-mark-complete() { zle expand-or-complete; print -r -- @@END@@ >>${(q)out}; }; zle -N end-mark-complete; bindkey '^I' end-mark-complete"
+
 integer n=0
 # Waits until OUT_FILE holds $1 end marks, reading the terminal meanwhile.
 await() {
@@ -35,8 +40,7 @@ await $((++n)) start-up
 n=0
 while IFS= read -r line; do
   zpty -w -n z "$line"$'\t'
-  zpty -w -n z $'\C-u'
-  mark
   await $((++n)) "$line"
+  zpty -w -n z $'\C-u'
 done <$lines
 zpty -d z
