@@ -364,8 +364,8 @@ TEST(Reliability, SavingWorksWhereHardLinksAreRefused) {
 
 // Saves and starts killed at random moments on a file system without
 // unnamed files leave no file holding the password but a saved host, and no
-// name taken for good: at most an empty file at the saved name, which the
-// next save (or start, for config.toml) takes away.
+// name taken for good: at most a file still marked (mode 0200) at the saved
+// name, which the next save (or start, for config.toml) takes away.
 TEST(Reliability, KilledSavesWithoutUnnamedFilesLeaveNoSecretAndNoBlockedName) {
   e2e::TempDir home;
   FuseMount mount(home / "store", home / ".pellorin");
@@ -393,7 +393,8 @@ TEST(Reliability, KilledSavesWithoutUnnamedFilesLeaveNoSecretAndNoBlockedName) {
       std::string content = e2e::readFile(config + "/" + name);
       EXPECT_TRUE(content.empty() || content == configToml(home.path())) << content;
     }
-    bool saved = e2e::exists(hosts + "/orders-db") && !e2e::readFile(hosts + "/orders-db").empty();
+    // Still marked (mode 0200), the file is a leftover, whatever it holds.
+    bool saved = e2e::exists(hosts + "/orders-db") && e2e::modeOf(hosts + "/orders-db") != 0200;
     e2e::PtyProcess next(addRun(), home.path());
     ASSERT_TRUE(next.waitFor(formReady)) << next.output();
     next.send(fillAndSave("orders-db"));
@@ -411,15 +412,34 @@ TEST(Reliability, InjectedFaultsFailTheSaveAndLeaveNoName) {
   struct Case {
     const char* name;
     std::vector<std::string> injections;
+    std::vector<std::string> onlyAt;  // paths below home: inject only into calls on these
+    const char* reason;
   };
   // With config.toml in place, a save syncs the new file, then its
   // directory. Where links are refused it syncs the unnamed file first, then
-  // the file made in place and its directory.
+  // the file made in place and its directory. On the hosts directory the
+  // unnamed file's open comes first, then the open to sync it; in place, the
+  // file's own open comes between.
+  const std::string hosts = ".pellorin/hosts", host = ".pellorin/hosts/orders-db";
   const Case cases[] = {
-      {"sync of the file", {"fsync:error=EIO:when=1"}},
-      {"sync of the directory", {"fsync:error=EIO:when=2"}},
-      {"in place: sync of the file", {noHardLinks, "fsync:error=EIO:when=2"}},
-      {"in place: sync of the directory", {noHardLinks, "fsync:error=EIO:when=3"}},
+      {"sync of the file", {"fsync:error=EIO:when=1"}, {}, "input/output error"},
+      {"sync of the directory", {"fsync:error=EIO:when=2"}, {}, "input/output error"},
+      {"in place: sync of the file",
+       {noHardLinks, "fsync:error=EIO:when=2"},
+       {},
+       "input/output error"},
+      {"in place: sync of the directory",
+       {noHardLinks, "fsync:error=EIO:when=3"},
+       {},
+       "input/output error"},
+      {"open of the directory to sync it",
+       {"openat:error=EMFILE:when=2"},
+       {hosts},
+       "too many open files"},
+      {"in place: open of the directory to sync it",
+       {noHardLinks, "openat:error=EMFILE:when=3"},
+       {hosts, host},
+       "too many open files"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,12 +448,16 @@ TEST(Reliability, InjectedFaultsFailTheSaveAndLeaveNoName) {
     if (strace.empty()) GTEST_SKIP() << reason;
     e2e::TempDir home;
     ASSERT_EQ(e2e::run(commandRun("load"), home.path()).status, 0);
+    for (const std::string& path : c.onlyAt) {
+      strace.push_back("-P");
+      strace.push_back(home / path);
+    }
     e2e::PtyProcess form(traced(addRun(), strace), home.path());
     ASSERT_TRUE(form.waitFor(formReady)) << form.output();
     form.send(fillAndSave("orders-db"));
     EXPECT_EQ(form.wait(20000), 1) << form.output();
     EXPECT_NE(form.output().find(" write " + home.path() +
-                                 "/.pellorin/hosts/orders-db: input/output error\r\n"),
+                                 "/.pellorin/hosts/orders-db: " + c.reason + "\r\n"),
               std::string::npos)
         << form.output();
     EXPECT_TRUE(entries(home / ".pellorin/hosts").empty());
@@ -442,7 +466,7 @@ TEST(Reliability, InjectedFaultsFailTheSaveAndLeaveNoName) {
 }
 
 // A name that exists is a duplicate unless it holds what only an interrupted
-// save leaves: an empty file of ours, writable by its owner alone. An empty
+// save leaves: a file of ours, writable by its owner alone. An empty
 // file the user made stays as it is, at a host's name and at config.toml.
 TEST(Reliability, OnlyALeftoverOfAnInterruptedSaveIsReplaced) {
   std::string reason;

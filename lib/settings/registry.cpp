@@ -179,7 +179,7 @@ sys::Status Registry::readFile(const std::string& path) {
 
 sys::Status Registry::writeNewFile(const std::string& path) const {
   // An empty file there is an interrupted earlier write, never a written one.
-  (void)sys::removeEmptyLeftover(path);
+  (void)sys::removeLeftover(path);
   if (sys::pathPresence(path) == sys::Presence::exists) {
     return sys::Error{path + ": " + sys::errnoText(EEXIST), EEXIST};
   }

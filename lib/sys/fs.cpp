@@ -94,12 +94,13 @@ bool namesFile(const std::string& path, int fd) {
 }
 
 // Makes a new name in `dir` durable; the content already is. Returns 0 or
-// the errno of the failed sync. A directory we may not open for reading
-// cannot be synced by us, and EINVAL says the file system syncs no
+// the errno of the failed open or sync. A directory we may not open for
+// reading cannot be synced by us, and EINVAL says the file system syncs no
 // directories: both are passed over, as there is nothing more to do.
 int syncDirectory(const std::string& dir) {
   Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dirFd || fsync(dirFd.get()) == 0 || errno == EINVAL) return 0;
+  if (!dirFd) return errno == EACCES || errno == EPERM ? 0 : errno;
+  if (fsync(dirFd.get()) == 0 || errno == EINVAL) return 0;
   return errno;
 }
 
@@ -111,7 +112,7 @@ void removeName(const std::string& path, int fd) {
 
 // The mode a file made in place has until its content is on disk, and so the
 // mark of what an interrupted write leaves: writable by its owner alone.
-// Nobody gives an empty file that mode by accident, and the owner can still
+// Nobody gives a file that mode by accident, and the owner can still
 // open it for writing, which locks need on some file systems (NFS).
 constexpr mode_t inPlaceMark = 0200;
 
@@ -176,7 +177,7 @@ Status createFileInPlace(const std::string& path, std::string_view content, mode
   Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
              inPlaceMark));
   if (!fd) return pathError(Op::open, path, errno);
-  // The lock tells removeEmptyLeftover that this file is being written. It is
+  // The lock tells removeLeftover that this file is being written. It is
   // not waited for: whoever else holds it must not stall the save, and the
   // check of the name at the end still holds.
   (void)flock(fd.get(), LOCK_EX | LOCK_NB);
@@ -201,16 +202,15 @@ Status createFileInPlace(const std::string& path, std::string_view content, mode
 
 namespace {
 
-// What an interrupted createFileInPlace leaves: an empty regular file of
-// this user that still has the mark.
+// What an interrupted createFileInPlace leaves: a regular file of this user
+// that still has the mark, empty or holding part of its content.
 bool isLeftover(const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_uid == geteuid() &&
-         (st.st_mode & 07777) == inPlaceMark;
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 07777) == inPlaceMark;
 }
 
 }  // namespace
 
-bool removeEmptyLeftover(const std::string& path) {
+bool removeLeftover(const std::string& path) {
   struct stat before;
   if (lstat(path.c_str(), &before) != 0 || !isLeftover(before)) return false;
   // Opened for writing, which the mark allows: some file systems lock only

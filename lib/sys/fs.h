@@ -40,16 +40,16 @@ Status createFileExclusive(const std::string& path, std::string_view content, mo
 // is created exclusively (O_EXCL, so never through a link) with mode 0200,
 // the mark of an unfinished file, and locked while `content` is written; then
 // it takes `mode` (less the umask) and is flushed. An interrupted run can
-// leave only an empty file with the mark there, which removeEmptyLeftover
-// takes away again; a failure removes the file. No other name is ever made,
-// so a directory whose every possible name belongs to its user (host names)
-// loses none of them.
+// leave only a file with the mark there, empty or with part of `content`,
+// which removeLeftover takes away again; a failure removes the file. No other
+// name is ever made, so a directory whose every possible name belongs to its
+// user (host names) loses none of them.
 Status createFileInPlace(const std::string& path, std::string_view content, mode_t mode);
 
-// Removes `path` when it is what an interrupted createFileInPlace left: an
-// empty regular file of this user with mode 0200 that no writer holds. Any
-// other file stays. True when something was removed.
-bool removeEmptyLeftover(const std::string& path);
+// Removes `path` when it is what an interrupted createFileInPlace left: a
+// regular file of this user with mode 0200 that no writer holds. Any other
+// file stays. True when something was removed.
+bool removeLeftover(const std::string& path);
 
 // Opens PATH, that is `directory` + "/" + `name`, for appending, creating it
 // with `mode` (less the umask) when missing. The open never blocks (a FIFO or

@@ -182,30 +182,37 @@ TEST_F(FsTest, InPlaceFileIsExclusiveCompleteOrAbsent) {
   EXPECT_EQ(entries(), 2);  // host and planted: the failed file is gone
 }
 
-TEST_F(FsTest, InPlaceFileKilledWhileWritingLeavesAnEmptyMarkedFileThatIsRemoved) {
+// Killed before any byte or part way through the content, the write leaves a
+// marked file that the next save removes.
+TEST_F(FsTest, InPlaceFileKilledWhileWritingLeavesAMarkedFileThatIsRemoved) {
   const std::string path = dir + "/host";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {  // SIGXFSZ in its default action ends the run at the write
-    signal(SIGXFSZ, SIG_DFL);
-    rlimit lim{0, 0};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    (void)sys::createFileInPlace(path, "content", 0600);
-    _exit(0);
+  for (rlim_t written : {0, 3}) {
+    SCOPED_TRACE(written);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {  // SIGXFSZ in its default action ends the run at the write
+      signal(SIGXFSZ, SIG_DFL);
+      rlimit lim{written, written};
+      setrlimit(RLIMIT_FSIZE, &lim);
+      (void)sys::createFileInPlace(path, "content", 0600);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(std::filesystem::file_size(path), written);
+    EXPECT_EQ(mode(path), 0200u);
+    EXPECT_TRUE(sys::removeLeftover(path));
+    ASSERT_TRUE(sys::createFileInPlace(path, "content", 0600).ok());
+    EXPECT_EQ(read(path), "content");
+    EXPECT_EQ(mode(path), 0600u);
+    std::filesystem::remove(path);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-  EXPECT_EQ(read(path), "");
-  EXPECT_EQ(mode(path), 0200u);
-  EXPECT_TRUE(sys::removeEmptyLeftover(path));
-  ASSERT_TRUE(sys::createFileInPlace(path, "content", 0600).ok());
-  EXPECT_EQ(read(path), "content");
-  EXPECT_EQ(mode(path), 0600u);
 }
 
-TEST_F(FsTest, EmptyLeftoverIsRemovedOnlyWithItsMarkAndWhenNoWriterHoldsIt) {
-  // What createFileInPlace leaves when it is stopped: an empty file, mode 0200.
+TEST_F(FsTest, LeftoverIsRemovedOnlyWithItsMarkAndWhenNoWriterHoldsIt) {
+  // What createFileInPlace leaves when it is stopped: a file with mode 0200,
+  // empty or holding part of its content.
   auto leftover = [&](const std::string& name, const std::string& content) {
     std::ofstream(dir + "/" + name) << content;
     chmod((dir + "/" + name).c_str(), 0200);
@@ -226,12 +233,12 @@ TEST_F(FsTest, EmptyLeftoverIsRemovedOnlyWithItsMarkAndWhenNoWriterHoldsIt) {
     const char* name;
     bool removed;
   } cases[] = {
-      {"empty", true},          {"held", false}, {"full", false},
+      {"empty", true},          {"held", false}, {"full", true},
       {"users", false},         {"link", false}, {"sub", false},
       {"users-private", false}, {"fifo", false}, {"missing", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(sys::removeEmptyLeftover(dir + "/" + c.name), c.removed) << c.name;
+    EXPECT_EQ(sys::removeLeftover(dir + "/" + c.name), c.removed) << c.name;
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir + "/" + c.name)),
               !c.removed && std::string(c.name) != "missing")
         << c.name;

@@ -67,7 +67,7 @@ void checkSeparator(const std::string& hostFile) {
 // user made, empty or not. Only what an interrupted save left where hard
 // links are refused frees its name first.
 void checkDuplicate(const std::string& fp, const std::string& hostFile) {
-  (void)sys::removeEmptyLeftover(fp);
+  (void)sys::removeLeftover(fp);
   if (sys::pathPresence(fp) != sys::Presence::missing) refuseDuplicate(hostFile);
 }
 
