@@ -217,15 +217,7 @@ size_t InputDecoder::decodeEscape(size_t pos, bool final, std::vector<Event>& ou
   }
   char next = buf_[pos + 1];
   if (next == '[') return decodeCsi(pos, final, out);
-  if (next == 'O') {
-    if (rest == 2) {
-      if (!final) return 0;
-      out.push_back(KeyEvent{Key::rune, U'O', true});  // nothing followed: Alt+O after all
-      return 2;
-    }
-    out.push_back(KeyEvent{Key::other});  // ESC O and a key no table knows
-    return 3;
-  }
+  if (next == 'O') return decodeSs3(pos, final, out);
   if (next == esc) return decodeAltSequence(pos, final, out);
   auto c = static_cast<unsigned char>(next);
   if (c < 0x20 || c == 0x7F) {
@@ -234,6 +226,22 @@ size_t InputDecoder::decodeEscape(size_t pos, bool final, std::vector<Event>& ou
   }
   size_t used = decodeText(pos + 1, final, true, out);
   return used == 0 ? 0 : used + 1;
+}
+
+// ESC O, parameter bytes ("0" to "?") and a final byte ("@" to "~") is a key
+// no table knows, and is dropped; a byte that cannot end it stands on its
+// own. ESC O with neither is Alt+O.
+size_t InputDecoder::decodeSs3(size_t pos, bool final, std::vector<Event>& out) {
+  size_t i = pos + 2;
+  while (i < buf_.size() && buf_[i] >= '0' && buf_[i] <= '?') ++i;
+  if (i == buf_.size() && !final) return 0;
+  bool ends = i < buf_.size() && buf_[i] >= '@' && buf_[i] <= '~';
+  if (i == pos + 2 && !ends) {
+    out.push_back(KeyEvent{Key::rune, U'O', true});
+    return 2;
+  }
+  out.push_back(KeyEvent{Key::other});
+  return (ends ? i + 1 : i) - pos;
 }
 
 // ESC and a whole key sequence is that key with Alt (rxvt-unicode sends

@@ -68,6 +68,7 @@ class InputDecoder {
   size_t decodeEscape(size_t pos, bool final, std::vector<Event>& out);
   size_t decodeAltSequence(size_t pos, bool final, std::vector<Event>& out);
   size_t decodeCsi(size_t pos, bool final, std::vector<Event>& out);
+  size_t decodeSs3(size_t pos, bool final, std::vector<Event>& out);
   size_t decodeSgrMouse(size_t pos, bool final, std::vector<Event>& out);
   size_t decodeX10Mouse(size_t pos, bool final, std::vector<Event>& out);
   size_t decodeText(size_t pos, bool final, bool alt, std::vector<Event>& out);
