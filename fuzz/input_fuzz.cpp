@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const tui::Event& e : whole) {
     if (const auto* k = std::get_if<tui::KeyEvent>(&e); k && k->key == tui::Key::rune) {
       bool codePoint = k->rune <= 0x10FFFF && (k->rune < 0xD800 || k->rune > 0xDFFF);
-      check(codePoint && !tui::isControl(k->rune), "a character that cannot be typed");
+      check(codePoint && !text::isControl(k->rune), "a character that cannot be typed");
     }
     if (const auto* p = std::get_if<tui::PasteEvent>(&e)) {
       check(text::isValidUtf8(p->text), "a paste that is not UTF-8");
       for (size_t i = 0; i < p->text.size();) {
         text::Decoded d = text::decode(p->text, i);
-        check(!tui::isControl(d.cp), "a control character in a paste");
+        check(!text::isControl(d.cp), "a control character in a paste");
         i += d.len;
       }
     }

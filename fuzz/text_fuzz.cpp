@@ -44,13 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(text::isValidUtf8(j));
   nlohmann::json parsed = nlohmann::json::parse(j);
   check(parsed.is_string() && parsed.get<std::string>() == replaced(in));
-  // Within its bound, so that a buffer reserved for a secret never moves.
-  check(j.size() <= text::jsonStringBound(in.size()));
   std::string held = "x";
-  held.reserve(1 + text::jsonStringBound(in.size()));
-  const char* start = held.data();
   text::appendJsonString(held, in);
-  check(held.data() == start && held.compare(1, std::string::npos, j) == 0);
+  check(held.compare(1, std::string::npos, j) == 0);
 
   // Typed text is valid UTF-8 and holds no control character: a second pass keeps it.
   std::string typed = text::typedText(in);

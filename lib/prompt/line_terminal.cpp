@@ -24,7 +24,7 @@ constexpr size_t maxPrompt = 256;
 
 // What the continue handler reads besides the guard's own state: set before
 // the guard is armed, and changed only with its signals blocked or through
-// the atomics. Initialised at compile time: no code runs for it at start-up.
+// the atomics.
 struct State {
   int fd = -1;
   termios line{};               // the mode answers are read in
@@ -38,9 +38,13 @@ std::atomic<bool> lineOpen{false};  // a prompt waits for its line to end
 std::atomic<bool> hiding{false};    // the hidden mode is in force
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void apply(const termios& mode) {
-  while (tcsetattr(state.fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+// Sets `mode` on `fd`, again when a signal cut the call short; 0 or the
+// errno of the failure. Async-signal-safe.
+int trySetMode(int fd, const termios& mode) {
+  while (tcsetattr(fd, TCSANOW, &mode) != 0) {
+    if (errno != EINTR) return errno;
   }
+  return 0;
 }
 
 // From the guard's handler, after a stop (which showed the terminal in the
@@ -49,7 +53,7 @@ void apply(const termios& mode) {
 // written again: on a line of its own when the process did not stop at all
 // (an orphaned process group), as then no shell has written anything.
 void continued(bool afterStop) {
-  apply(hiding ? state.hidden : state.line);
+  (void)trySetMode(state.fd, hiding ? state.hidden : state.line);
   term::guard::rearm();
   if (!afterStop || !lineOpen) return;
   sigset_t pending;
@@ -71,22 +75,8 @@ void rememberPrompt(std::string_view prompt) {
   prompt.copy(state.prompt, state.promptLength);
 }
 
-// Appends `more` to `line`; a buffer too small is wiped once its text is copied.
-void appendWiping(std::string& line, std::string_view more) {
-  if (line.size() + more.size() > line.capacity()) {
-    std::string grown;
-    grown.reserve(2 * (line.size() + more.size()));
-    grown = line;
-    sys::wipe(line);
-    line.swap(grown);
-  }
-  line.append(more);
-}
-
 sys::Status setMode(int fd, const termios& mode) {
-  while (tcsetattr(fd, TCSANOW, &mode) != 0) {
-    if (errno != EINTR) return term::guard::modeError("set", errno);
-  }
+  if (int err = trySetMode(fd, mode)) return term::guard::modeError("set", err);
   return sys::Ok{};
 }
 
@@ -175,9 +165,8 @@ bool LineTerminal::endsLine(char c) const {
 // The terminal hands over a line at its end, or what was typed so far at an
 // end-of-file key in the middle of a line: that part is kept and reading goes
 // on. End of file with nothing after it ends the input, whatever came before.
-// An answer may be a password, so no copy of it is left in memory given back:
-// neither the read buffer nor the line's buffer before it grew. What is
-// handed over is the caller's to wipe.
+// An answer may be a password: the read buffer and the line are wiped before
+// they are given back. What is handed over is the caller's to wipe.
 sys::Result<Line> LineTerminal::readLine() {
   std::string line;
   char buf[4096];
@@ -190,7 +179,7 @@ sys::Result<Line> LineTerminal::readLine() {
       answer = sys::pathError(sys::Op::read, path_, errno);
       break;
     }
-    appendWiping(line, std::string_view(buf, static_cast<size_t>(n)));
+    line.append(buf, static_cast<size_t>(n));
     if (endsLine(line.back())) {
       line.pop_back();
       setLineOpen(false);  // the echoed line ending closed it

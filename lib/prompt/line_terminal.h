@@ -23,9 +23,9 @@ class LineTerminal {
 
   // Opens `path` for reading and writing, reads its mode and puts the
   // terminal in line mode (canonical input) where it is not. Until close(),
-  // SIGINT, SIGTERM and SIGHUP put the mode back and end the process with
-  // status 128 + the signal; SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL and
-  // SIGABRT put it back and take their default action. Putting it back also
+  // the signals guard::arm names put the mode back as it says (SIGINT, SIGTERM
+  // and SIGHUP end the process with status 128 + the signal; every other one
+  // that ends or stops it takes its default action). Putting it back also
   // ends a line left open by a prompt. SIGTSTP, SIGTTIN and SIGTTOU stop the
   // process in the mode found; on continuing, the mode of the answer is set
   // again and its prompt written again. Ignored signals stay ignored. One

@@ -54,7 +54,9 @@ std::string applyLine(std::string_view line, Section& section, Table& out) {
     return "key nested too deep";
   }
   section.tables += path.size() - 1 + (section.table ? 0 : section.path.size());
-  if (section.tables > maxTables) return "more than 200000 nested tables";
+  if (section.tables > maxTables) {
+    return "more than " + std::to_string(maxTables) + " nested tables";
+  }
   if (!section.table) {
     // The section's own table: a key of another section may have held a value there.
     Table* at = &out;

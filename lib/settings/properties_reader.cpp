@@ -148,7 +148,9 @@ sys::Result<Table> readProperties(std::string_view content) {
       return sys::Error{"entry " + std::to_string(number) + ": key nested too deep"};
     }
     tables += path.size() - 1;
-    if (tables > maxTables) return sys::Error{"more than 200000 nested tables"};
+    if (tables > maxTables) {
+      return sys::Error{"more than " + std::to_string(maxTables) + " nested tables"};
+    }
     setPath(out, path, std::move(p->value));
   }
   return out;

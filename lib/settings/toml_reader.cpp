@@ -162,7 +162,9 @@ Value convert(const toml::node& node, int depth) {
 sys::Result<Table> readToml(std::string_view content) {
   Shape shape = shapeOf(content);
   if (shape.tooDeep) return sys::Error{"nesting too deep"};
-  if (shape.values > maxValues) return sys::Error{"more than 100000 values"};
+  if (shape.values > maxValues) {
+    return sys::Error{"more than " + std::to_string(maxValues) + " values"};
+  }
   try {
     toml::table parsed = toml::parse(content);
     return convertTable(parsed, 0);

@@ -154,7 +154,8 @@ class Builder {
     switch (e->type) {
       case FYET_DOCUMENT_START:
         // libfyaml takes some microseconds for each document, even an empty one.
-        return ++documents_ <= maxDocuments || fail("more than 1000 documents");
+        return ++documents_ <= maxDocuments ||
+               fail("more than " + std::to_string(maxDocuments) + " documents");
       case FYET_MAPPING_START:
       case FYET_SEQUENCE_START: return later() || open(e);
       case FYET_MAPPING_END:
@@ -232,7 +233,9 @@ class Builder {
       text = decoded;
     } else if (marked && longestBreakRun(raw) > maxBreakRun) {
       // Past the bound only a plain scalar is read: it folds as a quoted one.
-      if (style != FYSS_PLAIN) return fail("more than 100 line breaks in a row in a scalar");
+      if (style != FYSS_PLAIN)
+        return fail("more than " + std::to_string(maxBreakRun) +
+                    " line breaks in a row in a scalar");
       decoded = folded(raw, false);
       text = decoded;
     } else {
@@ -468,23 +471,29 @@ sys::Result<Table> readYaml(std::string_view content) {
   // UTF-8 (in a directive such as "%\x85").
   if (!text::isValidUtf8(content)) return sys::Error{"not valid UTF-8"};
   if (directiveBytes(content) > maxDirectiveBytes) {
-    return sys::Error{"directives longer than 4096 bytes"};
+    return sys::Error{"directives longer than " + std::to_string(maxDirectiveBytes) + " bytes"};
   }
-  if (longestBlankRun(content) > maxBlankRun) return sys::Error{"more than 4096 blanks in a row"};
+  if (longestBlankRun(content) > maxBlankRun) {
+    return sys::Error{"more than " + std::to_string(maxBlankRun) + " blanks in a row"};
+  }
   FlowScan flow = scanFlow(content);
   if (flow.deepest > static_cast<size_t>(maxDepth)) return sys::Error{"nesting too deep"};
   TagScan tags = scanTags(content);
   if (tags.escapedTag > maxEscapedTag) {
-    return sys::Error{"a tag with a % escape longer than 128 bytes"};
+    return sys::Error{"a tag with a % escape longer than " + std::to_string(maxEscapedTag) +
+                      " bytes"};
   }
   if (tags.unclosedVerbatim > maxEscapedTag) {
-    return sys::Error{"an unclosed verbatim tag (!<...) longer than 128 bytes"};
+    return sys::Error{"an unclosed verbatim tag (!<...) longer than " +
+                      std::to_string(maxEscapedTag) + " bytes"};
   }
   if (tags.blanksAfter > maxBlanksAfterTag) {
-    return sys::Error{"more than 64 blanks after a tag or an anchor"};
+    return sys::Error{"more than " + std::to_string(maxBlanksAfterTag) +
+                      " blanks after a tag or an anchor"};
   }
   if (flow.heldTokens > maxHeldTokens) {
-    return sys::Error{"more than 150000 tokens in flow collections that may be keys"};
+    return sys::Error{"more than " + std::to_string(maxHeldTokens) +
+                      " tokens in flow collections that may be keys"};
   }
   // Errors are collected, never printed.
   fy_diag_cfg diagCfg;

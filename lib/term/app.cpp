@@ -138,8 +138,7 @@ void App::resized() {
 }
 
 void App::redraw() {
-  // One grid for the whole run, made anew only when the size changes, so that
-  // the root can redraw just what changed since its last draw.
+  // One grid for the whole run, made anew only when the size changes.
   if (!screen_ || screen_->width() != terminal_->width() ||
       screen_->height() != terminal_->height()) {
     screen_.emplace(terminal_->width(), terminal_->height());

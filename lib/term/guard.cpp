@@ -22,8 +22,7 @@ constexpr char resizedMark = 'w';
 constexpr char continuedMark = 'c';
 
 // Everything the handlers read lives in plain static storage, set up before
-// the handlers are installed or changed with them blocked. Initialised at
-// compile time: no code runs for it at start-up, and its pages stay untouched.
+// the handlers are installed or changed with them blocked.
 struct Bytes {
   char data[maxBytes] = {};
   size_t length = 0;
@@ -44,15 +43,15 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 void wake(char what) { (void)!write(state.wake[1], &what, 1); }
 
-void write(const Bytes& bytes) {
+void writeBytes(const Bytes& bytes) {
   (void)sys::writeAll(state.fd, std::string_view(bytes.data, bytes.length));
 }
 
 // The first call after arming: the bytes, then the mode.
 void putBack(bool ending) {
   if (!restorePending.exchange(false)) return;
-  if (ending) write(state.end);
-  write(state.restore);
+  if (ending) writeBytes(state.end);
+  writeBytes(state.restore);
   tcsetattr(state.fd, TCSANOW, &state.mode);
 }
 

@@ -276,10 +276,12 @@ int Terminal::height() const { return impl_->height; }
 ResizeEvent Terminal::resume() {
   Impl& t = *impl_;
   if (t.outFd < 0 || t.restored) return {t.width, t.height};
+  // Armed first, so that a signal while the terminal is taken over again
+  // still puts it back.
+  guard::rearm();
   if (t.setRaw()) {
     (void)sys::writeAll(t.outFd, t.startBytes());
     t.cursorShown = false;
-    guard::rearm();
   }
   return resize();
 }

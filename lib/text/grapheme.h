@@ -23,8 +23,8 @@ struct ClusterSpan {
 };
 
 // The cluster after and the cluster before the boundary `pos`, as nextCluster
-// and prevCluster find them, measured in the same pass; empty at the end and
-// at the start.
+// and prevCluster find them, with their widths; empty at the end and at the
+// start.
 ClusterSpan clusterAfter(std::string_view s, size_t pos);
 ClusterSpan clusterBefore(std::string_view s, size_t pos);
 

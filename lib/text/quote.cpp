@@ -50,8 +50,7 @@ bool canBackquote(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     Decoded d = decode(s, i);
     if (!d.valid || d.cp == U'`' || d.cp == 0xFEFF) return false;
-    bool control = d.cp < 0x20 || (d.cp >= 0x7F && d.cp < 0xA0);  // C0, DEL, C1
-    if (control && d.cp != U'\t') return false;
+    if (isControl(d.cp) && d.cp != U'\t') return false;
     i += d.len;
   }
   return true;

@@ -60,11 +60,7 @@ size_t codePointCount(std::string_view s) {
   return n;
 }
 
-namespace {
-
 bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
-
-}  // namespace
 
 std::string typedText(std::string_view bytes) {
   std::string out;

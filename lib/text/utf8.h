@@ -30,6 +30,9 @@ bool isValidUtf8(std::string_view s);
 // Number of code points, counting each invalid byte as one.
 size_t codePointCount(std::string_view s);
 
+// True for C0 controls, DEL and C1 controls: never part of typed text.
+bool isControl(char32_t cp);
+
 // The text of bytes a user typed: each byte that is not part of valid UTF-8
 // becomes U+FFFD, control characters (C0, DEL, C1) are left out, and all else
 // is kept as it is. Nothing is trimmed.

@@ -9,18 +9,6 @@
 
 namespace tui {
 
-namespace {
-
-void drawText(Screen& screen, int x, int y, std::string_view s, int end, int fg, int bg) {
-  screen.putText(x, y, s, x, end, fg, bg);
-}
-
-void fillCells(Screen& screen, int x, int y, int cells, int fg, int bg) {
-  screen.putRun(x, y, cells, " ", fg, bg);
-}
-
-}  // namespace
-
 // --- building ------------------------------------------------------------
 
 void Form::setTitle(std::string title) {
@@ -110,7 +98,8 @@ bool Form::handleFieldKey(TextField& field, const KeyEvent& key) {
 }
 
 // A paste goes into the focused field as one edit; on a button it does
-// nothing, so that pasted text can never press one.
+// nothing, so that pasted text can never press one. Like a typed key, its
+// text is held to the typed-text rule here too, whoever made the event.
 bool Form::handlePaste(const PasteEvent& paste) {
   if (focus_ >= fieldCount()) return false;
   std::string text = text::typedText(paste.text);
@@ -120,7 +109,8 @@ bool Form::handlePaste(const PasteEvent& paste) {
 }
 
 bool Form::handleRune(TextField& field, const KeyEvent& key) {
-  if (isControl(key.rune) || key.rune > 0x10FFFF || (key.rune >= 0xD800 && key.rune <= 0xDFFF)) {
+  if (text::isControl(key.rune) || key.rune > 0x10FFFF ||
+      (key.rune >= 0xD800 && key.rune <= 0xDFFF)) {
     return false;
   }
   if (key.alt) {
@@ -222,10 +212,10 @@ void Form::drawTitle(Screen& screen) const {
   if (width_ < 4 || height_ < 1) return;
   int room = width_ - 2;
   if (titleWidth_ <= room) {
-    drawText(screen, 1, 0, title_, 1 + room, colors_.title, defaultColor);
+    screen.putText(1, 0, title_, 1, 1 + room, colors_.title, defaultColor);
     return;
   }
-  drawText(screen, 1, 0, title_, room, colors_.title, defaultColor);
+  screen.putText(1, 0, title_, 1, room, colors_.title, defaultColor);
   screen.put(room, 0, "\u2026", 1, colors_.title, defaultColor);
 }
 
@@ -234,8 +224,8 @@ void Form::drawField(Screen& screen, int k) {
   if (!slot.shown) return;
   TextField& field = fields_[k];
   int left = geometry_.contentLeft;
-  drawText(screen, left, slot.row, field.label(), left + slot.labelColumns, colors_.label,
-           colors_.background);
+  screen.putText(left, slot.row, field.label(), left, left + slot.labelColumns, colors_.label,
+                 colors_.background);
   if (slot.cells <= 0) return;
   field.followCursor(slot.cells);
   field.draw(screen, slot.cellsX, slot.row, slot.cells, colors_.fieldText, colors_.field);
@@ -248,7 +238,7 @@ void Form::drawButton(Screen& screen, int i) const {
   int fg = focused ? colors_.button : colors_.buttonLabel;
   int bg = focused ? colors_.buttonLabel : colors_.button;
   const Button& button = buttons_[i];
-  fillCells(screen, slot.x, slot.row, slot.width, fg, bg);
+  screen.putRun(slot.x, slot.row, slot.width, " ", fg, bg);
   // Centred, also in a button narrowed below its label: then the label loses
   // columns on both sides, the odd one on the right.
   int offset = (slot.width - button.labelWidth) / 2;

@@ -42,8 +42,6 @@ KeyEvent withAlt(KeyEvent key) {
 
 }  // namespace
 
-bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
-
 const std::vector<KeySequence>& commonKeySequences() {
   static const std::vector<KeySequence> keys = {
       {"\033[A", {Key::up}},
@@ -193,7 +191,8 @@ size_t InputDecoder::decodeText(size_t pos, bool final, bool alt, std::vector<Ev
   }
   text::Decoded d = text::decode(buf_, pos);
   if (d.cut && !final) return 0;  // the rest of the character may still come
-  out.push_back(isControl(d.cp) ? KeyEvent{Key::other, 0, alt} : KeyEvent{Key::rune, d.cp, alt});
+  out.push_back(text::isControl(d.cp) ? KeyEvent{Key::other, 0, alt}
+                                      : KeyEvent{Key::rune, d.cp, alt});
   return d.len;
 }
 

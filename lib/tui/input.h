@@ -85,7 +85,4 @@ class InputDecoder {
   MouseButton lastPressed_ = MouseButton::none;
 };
 
-// True for C0 controls, DEL and C1 controls: never inserted into text.
-bool isControl(char32_t cp);
-
 }  // namespace tui

@@ -20,7 +20,9 @@ constexpr int black = 0, maroon = 1, green = 2, olive = 3, navy = 4, purple = 5,
 
 // One cell: its colours and where its cluster's bytes are in the screen's
 // store of texts. The cells a wide cluster covers after its first have no
-// bytes and keep its colours.
+// bytes and keep its colours. A cell holds no string of its own: copying one
+// per cell on every fill and put doubled the cost of a draw, past the 10 us
+// that form_bench bounds for a key and its redraw.
 struct Cell {
   std::uint32_t from = 0;  // first byte of the text in the store
   std::uint32_t size = 1;  // bytes of the text; 0 in a covered cell

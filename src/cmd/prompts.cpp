@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,7 @@ sys::Status askAll(prompt::LineTerminal& tty, std::vector<std::string>& values) 
   if (sys::Status written = tty.write("define database\n"); !written) return written;
   for (const char* label : labels) {
     std::string question = std::string(label) + ": ";
-    bool hidden = values.size() == 3;
+    bool hidden = values.size() == std::size(labels) - 1;
     sys::Result<prompt::Line> line = hidden ? tty.askSecret(question) : tty.ask(question);
     if (!line) return line.error();
     if (!*line) return sys::Ok{};

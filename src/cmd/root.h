@@ -23,7 +23,7 @@ inline constexpr char subcommandDescription[] =
 
 // Plain directory names of the tree under the home directory. They build the
 // tree, the search directory and the path of config.toml; settings never move
-// them. Constants, so no code runs for them at start-up or exit.
+// them.
 inline constexpr char configHome[] = ".pellorin";
 inline constexpr char logsDirectory[] = "logs";
 inline constexpr char hostsDirectory[] = "hosts";
