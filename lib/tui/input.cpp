@@ -40,8 +40,9 @@ KeyEvent withAlt(KeyEvent key) {
   return key;
 }
 
-}  // namespace
-
+// The sequences the common xterm and VT terminals send, whatever their
+// description says: cursor keys in both modes, Home and End in all their
+// forms, Insert, Delete, the page keys, Backtab, Alt+Left and Alt+Right.
 const std::vector<KeySequence>& commonKeySequences() {
   static const std::vector<KeySequence> keys = {
       {"\033[A", {Key::up}},
@@ -72,6 +73,8 @@ const std::vector<KeySequence>& commonKeySequences() {
   };
   return keys;
 }
+
+}  // namespace
 
 InputDecoder::InputDecoder(std::vector<KeySequence> keys) : keys_(std::move(keys)) {
   std::erase_if(keys_,

@@ -20,11 +20,6 @@ struct KeySequence {
   KeyEvent key;
 };
 
-// The sequences the common xterm and VT terminals send, whatever their
-// description says: cursor keys in both modes, Home and End in all their
-// forms, Insert, Delete, the page keys, Backtab, Alt+Left and Alt+Right.
-const std::vector<KeySequence>& commonKeySequences();
-
 class InputDecoder {
  public:
   // How long the bytes of one key may come apart, and so how long a lone
