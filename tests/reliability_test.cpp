@@ -405,23 +405,47 @@ TEST(Reliability, KilledSavesWithoutUnnamedFilesLeaveNoSecretAndNoBlockedName) {
   }
 }
 
-// A save whose system calls fail (injected by strace) ends in the writer's
-// fatal report with status 1, logs no "created" and leaves nothing at the
-// host's name, on the normal path and where hard links are refused.
+// A fault strace injects into a save, and the reason the failed save gives.
+struct InjectedFault {
+  const char* name;
+  std::vector<std::string> injections;
+  std::vector<std::string> onlyAt;  // paths below home: inject only into calls on these
+  const char* reason;
+};
+
+// A save whose system calls fail ends in the writer's fatal report with
+// status 1, logs no "created" and leaves nothing at the host's name.
+void expectTheSaveFails(const InjectedFault& fault) {
+  SCOPED_TRACE(fault.name);
+  std::string reason;
+  std::vector<std::string> strace = underStrace(fault.injections, &reason);
+  ASSERT_FALSE(strace.empty()) << reason;
+  e2e::TempDir home;
+  ASSERT_EQ(e2e::run(commandRun("load"), home.path()).status, 0);
+  for (const std::string& path : fault.onlyAt) {
+    strace.push_back("-P");
+    strace.push_back(home / path);
+  }
+  e2e::PtyProcess form(traced(addRun(), strace), home.path());
+  ASSERT_TRUE(form.waitFor(formReady)) << form.output();
+  form.send(fillAndSave("orders-db"));
+  EXPECT_EQ(form.wait(20000), 1) << form.output();
+  EXPECT_NE(form.output().find(" write " + home.path() +
+                               "/.pellorin/hosts/orders-db: " + fault.reason + "\r\n"),
+            std::string::npos)
+      << form.output();
+  EXPECT_TRUE(entries(home / ".pellorin/hosts").empty());
+  EXPECT_EQ(e2e::readFile(home / ".pellorin/logs/log").find("msg=created"), std::string::npos);
+}
+
+// On the normal path and where hard links are refused. With config.toml in
+// place, a save syncs the new file, then its directory. Where links are
+// refused it syncs the unnamed file first, then the file made in place and
+// its directory.
 TEST(Reliability, InjectedFaultsFailTheSaveAndLeaveNoName) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> injections;
-    std::vector<std::string> onlyAt;  // paths below home: inject only into calls on these
-    const char* reason;
-  };
-  // With config.toml in place, a save syncs the new file, then its
-  // directory. Where links are refused it syncs the unnamed file first, then
-  // the file made in place and its directory. On the hosts directory the
-  // unnamed file's open comes first, then the open to sync it; in place, the
-  // file's own open comes between.
-  const std::string hosts = ".pellorin/hosts", host = ".pellorin/hosts/orders-db";
-  const Case cases[] = {
+  std::string reason;
+  if (underStrace({}, &reason).empty()) GTEST_SKIP() << reason;
+  const InjectedFault faults[] = {
       {"sync of the file", {"fsync:error=EIO:when=1"}, {}, "input/output error"},
       {"sync of the directory", {"fsync:error=EIO:when=2"}, {}, "input/output error"},
       {"in place: sync of the file",
@@ -432,37 +456,32 @@ TEST(Reliability, InjectedFaultsFailTheSaveAndLeaveNoName) {
        {noHardLinks, "fsync:error=EIO:when=3"},
        {},
        "input/output error"},
-      {"open of the directory to sync it",
-       {"openat:error=EMFILE:when=2"},
-       {hosts},
-       "too many open files"},
-      {"in place: open of the directory to sync it",
+  };
+  for (const InjectedFault& fault : faults) expectTheSaveFails(fault);
+}
+
+// A directory that cannot be opened for its sync, for any reason but a lack
+// of permission, fails the save too. On the hosts directory the unnamed
+// file's open comes first, then the open to sync it; in place, the file's
+// own open comes between.
+TEST(Reliability, ADirectoryThatCannotBeOpenedForItsSyncFailsTheSave) {
+  std::string reason;
+  if (underStrace({}, &reason).empty()) GTEST_SKIP() << reason;
+  // strace tells the calls on a path apart by reading the path from the
+  // process's memory, which `add` keeps from every other user but root by
+  // making itself not dumpable.
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "strace reads the paths of a process that is not dumpable only as root";
+  }
+  const std::string hosts = ".pellorin/hosts", host = ".pellorin/hosts/orders-db";
+  const InjectedFault faults[] = {
+      {"open of the directory", {"openat:error=EMFILE:when=2"}, {hosts}, "too many open files"},
+      {"in place: open of the directory",
        {noHardLinks, "openat:error=EMFILE:when=3"},
        {hosts, host},
        "too many open files"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string reason;
-    std::vector<std::string> strace = underStrace(c.injections, &reason);
-    if (strace.empty()) GTEST_SKIP() << reason;
-    e2e::TempDir home;
-    ASSERT_EQ(e2e::run(commandRun("load"), home.path()).status, 0);
-    for (const std::string& path : c.onlyAt) {
-      strace.push_back("-P");
-      strace.push_back(home / path);
-    }
-    e2e::PtyProcess form(traced(addRun(), strace), home.path());
-    ASSERT_TRUE(form.waitFor(formReady)) << form.output();
-    form.send(fillAndSave("orders-db"));
-    EXPECT_EQ(form.wait(20000), 1) << form.output();
-    EXPECT_NE(form.output().find(" write " + home.path() +
-                                 "/.pellorin/hosts/orders-db: " + c.reason + "\r\n"),
-              std::string::npos)
-        << form.output();
-    EXPECT_TRUE(entries(home / ".pellorin/hosts").empty());
-    EXPECT_EQ(e2e::readFile(home / ".pellorin/logs/log").find("msg=created"), std::string::npos);
-  }
+  for (const InjectedFault& fault : faults) expectTheSaveFails(fault);
 }
 
 // A name that exists is a duplicate unless it holds what only an interrupted
