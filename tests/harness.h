@@ -13,23 +13,9 @@
 
 #include "identity.h"  // userIdsUnavailable() for Run::uid, and the same changes of user for forks
 #include "spawner.h"   // Outcome, and Spawn for runs that need more than Run offers
+#include "temp_dir.h"
 
 namespace e2e {
-
-// A temporary directory, removed with everything below it when destroyed.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // path() + "/" + name.
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 struct Run {
   std::vector<std::string> args;                          // words after the program name

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
+
+#include "spawner.h"
 
 namespace e2e {
 namespace {
@@ -62,28 +64,16 @@ std::string becomeUnprivileged() { return isRoot() ? takeIds(65534) : ""; }
 std::optional<std::string> userIdsUnavailable() {
   static const std::optional<std::string> reason = []() -> std::optional<std::string> {
     if (isRoot()) return std::nullopt;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return failure("pipe", errno);
-    pid_t pid = fork();
-    if (pid < 0) return failure("fork", errno);
-    if (pid == 0) {
-      std::string why = enterUserNamespace(54321);
-      if (why.empty() && getuid() != 54321) why = "the namespace did not map the user id";
-      (void)!write(fds[1], why.data(), why.size());
-      _exit(0);
+    Spawn child;
+    child.uid = 54321;
+    child.body = [] { return getuid() == 54321 ? 0 : 1; };
+    try {
+      if (spawn(child).status == 0) return std::nullopt;
+      return "not root, and the user namespace did not map the user id";
+    } catch (const std::runtime_error& e) {
+      return std::string("not root, and no user namespace to take another user id in (") +
+             e.what() + ")";
     }
-    close(fds[1]);
-    std::string why;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-      if (n > 0) why.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    if (why.empty()) return std::nullopt;
-    return "not root, and no user namespace to take another user id in (" + why + ")";
   }();
   return reason;
 }

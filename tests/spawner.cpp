@@ -127,6 +127,7 @@ void resetSignals(const std::vector<int>& ignored) {
 std::string setUp(const Spawn& how, const int (&pipeEnds)[3]) {
   if (std::string why = redirect({how.in, how.out, how.err}, pipeEnds); !why.empty()) return why;
   if ((how.newSession || how.controllingTerminal) && setsid() < 0) return failure("setsid", errno);
+  if (how.newProcessGroup && setpgid(0, 0) != 0) return failure("setpgid", errno);
   if (how.controllingTerminal && ioctl(0, TIOCSCTTY, 0) != 0) {
     return failure("ioctl(TIOCSCTTY)", errno);
   }
@@ -168,8 +169,8 @@ void drain(int& fd, std::string& into) {
   }
 }
 
-// Reaps `pid`, killing it once `deadline` has passed; *maxRssKiB gets the
-// child's peak resident memory.
+// Reaps `pid`, killing it once `deadline` has passed; returns its wait status,
+// and *maxRssKiB gets the child's peak resident memory.
 int reap(pid_t pid, Clock::time_point deadline, long* maxRssKiB) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
@@ -178,7 +179,7 @@ int reap(pid_t pid, Clock::time_point deadline, long* maxRssKiB) {
     pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) {
       *maxRssKiB = usage.ru_maxrss;
-      return exitStatus(status);
+      return status;
     }
     if (done < 0 && errno != EINTR) return -1;
     if (Clock::now() >= deadline) {
@@ -186,7 +187,7 @@ int reap(pid_t pid, Clock::time_point deadline, long* maxRssKiB) {
       while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
       }
       *maxRssKiB = usage.ru_maxrss;
-      return exitStatus(status);
+      return status;
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
@@ -285,7 +286,8 @@ Outcome finish(Child& child, const Spawn& how) {
   closeFd(child.in);
   closeFd(child.out);
   closeFd(child.err);
-  result.status = reap(child.pid, deadline, &result.maxRssKiB);
+  result.waitStatus = reap(child.pid, deadline, &result.maxRssKiB);
+  result.status = result.waitStatus == -1 ? -1 : exitStatus(result.waitStatus);
   child.pid = -1;
   return result;
 }

@@ -51,6 +51,9 @@ struct Spawn {
   bool controllingTerminal = false;  // a new session whose terminal is standard input
   std::string cwd;                   // empty: the test's
   std::map<int, rlim_t> limits;      // resource: its soft and hard limit
+  // setpgid: a process group of its own in the test's session, which a stop
+  // signal can stop (in a session of its own it could not)
+  bool newProcessGroup = false;
   // As root: user and group 65534. As anyone else, nothing changes, since
   // permission bits that deny the owner deny the test's user too.
   bool unprivileged = false;
@@ -62,6 +65,8 @@ struct Outcome {
   std::string out;  // captured standard output
   std::string err;  // captured standard error
   int status = -1;  // exit status, or 128 + signal number
+  // As wait gave it (-1 when it failed): tells an exit with 128 + N from death by signal N.
+  int waitStatus = -1;
   // The child's peak resident memory; a forked child starts with the test's
   // own, so this can overstate but never understate.
   long maxRssKiB = 0;

@@ -19,19 +19,14 @@
 #include <sstream>
 #include <vector>
 
+#include "spawner.h"
 #include "sys/test_tmpfs.h"
+#include "temp_dir.h"
 
 namespace {
 
 class FsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/sys-fs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   std::string read(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
@@ -48,8 +43,20 @@ class FsTest : public ::testing::Test {
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : ~0u;
   }
 
-  std::string dir;
+  e2e::TempDir tempDir;
+  const std::string dir = tempDir.path();
 };
+
+// Runs `body` in a child with SIGXFSZ ignored and a file size limit of
+// `limit` bytes; true when the body returned true.
+bool underSizeLimit(rlim_t limit, const std::function<bool()>& body) {
+  e2e::Spawn child;
+  child.limits[RLIMIT_FSIZE] = limit;
+  child.ignoredSignals = {SIGXFSZ};
+  child.out = child.err = {e2e::Stream::inherit};
+  child.body = [&] { return body() ? 0 : 1; };
+  return e2e::spawn(child).status == 0;
+}
 
 TEST_F(FsTest, PresenceTellsMissingFromOtherFailures) {
   std::ofstream(dir + "/file") << "x";
@@ -126,35 +133,12 @@ TEST_F(FsTest, ExclusiveFileInMissingDirectoryFailsAtOpen) {
 
 TEST_F(FsTest, FailedWriteLeavesNothingBehind) {
   std::string path = dir + "/big";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{4, 4};
-    setrlimit(RLIMIT_FSIZE, &lim);
+  EXPECT_TRUE(underSizeLimit(4, [&] {
     sys::Status s = sys::createFileExclusive(path, "more than four bytes", 0600);
-    _exit(!s.ok() && s.error().op == sys::Op::write && s.error().code == EFBIG ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return !s.ok() && s.error().op == sys::Op::write && s.error().code == EFBIG;
+  }));
   EXPECT_EQ(entries(), 0);
   EXPECT_TRUE(sys::createFileExclusive(path, "retry works", 0600).ok());
-}
-
-// Runs `body` in a child with SIGXFSZ ignored and a file size limit of
-// `limit` bytes; true when the body returned true.
-bool underSizeLimit(rlim_t limit, const std::function<bool()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST_F(FsTest, InPlaceFileIsExclusiveCompleteOrAbsent) {
@@ -188,17 +172,14 @@ TEST_F(FsTest, InPlaceFileKilledWhileWritingLeavesAMarkedFileThatIsRemoved) {
   const std::string path = dir + "/host";
   for (rlim_t written : {0, 3}) {
     SCOPED_TRACE(written);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {  // SIGXFSZ in its default action ends the run at the write
-      signal(SIGXFSZ, SIG_DFL);
-      rlimit lim{written, written};
-      setrlimit(RLIMIT_FSIZE, &lim);
+    e2e::Spawn child;  // SIGXFSZ in its default action ends the run at the write
+    child.limits[RLIMIT_FSIZE] = written;
+    child.out = child.err = {e2e::Stream::inherit};
+    child.body = [&] {
       (void)sys::createFileInPlace(path, "content", 0600);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+      return 0;
+    };
+    int status = e2e::spawn(child).waitStatus;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     EXPECT_EQ(std::filesystem::file_size(path), written);
     EXPECT_EQ(mode(path), 0200u);
@@ -346,24 +327,23 @@ TEST_F(FsTest, AppendIsWholeOrAbsentOnAFullFileSystem) {
       dir, 64 * 1024,
       [&] {
         std::string path = dir + "/log";
-        std::vector<pid_t> pids;
+        std::vector<e2e::Spawn> writers(6);
+        std::vector<e2e::Child> running;
         for (int child = 0; child < 6; ++child) {
-          pid_t pid = fork();
-          if (pid == 0) {
+          writers[child].out = writers[child].err = {e2e::Stream::inherit};
+          writers[child].body = [&path, child] {
             sys::Fd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644));
             std::string line =
                 "child " + std::to_string(child) + " " + std::string(300, 'p') + "\n";
             int err = 0;
             for (int n = 0; n < 10000 && err == 0; ++n) err = sys::appendWhole(fd.get(), line);
-            _exit(err == ENOSPC ? 0 : 1);
-          }
-          pids.push_back(pid);
+            return err == ENOSPC ? 0 : 1;
+          };
+          running.push_back(e2e::start(writers[child]));
         }
         bool allFull = true;
-        for (pid_t pid : pids) {
-          int st = 0;
-          waitpid(pid, &st, 0);
-          allFull = allFull && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+        for (int child = 0; child < 6; ++child) {
+          allFull = e2e::finish(running[child], writers[child]).status == 0 && allFull;
         }
         std::istringstream lines(read(path));
         std::string text = lines.str();

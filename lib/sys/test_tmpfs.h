@@ -6,13 +6,14 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
+
+#include "spawner.h"
 
 namespace sys::testing {
 
@@ -61,29 +62,19 @@ inline constexpr int noTmpfs = 77;
 // reason in *reason when the tmpfs could not be had.
 inline int inSmallTmpfs(const std::string& dir, size_t bytes, const std::function<bool()>& body,
                         std::string* reason) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeFds[0]);
+  e2e::Spawn child;
+  child.err = {e2e::Stream::inherit};
+  child.body = [&] {
     std::string why = mountSmallTmpfs(dir, bytes);
     if (!why.empty()) {
-      (void)!write(pipeFds[1], why.data(), why.size());
-      _exit(noTmpfs);
+      (void)!write(STDOUT_FILENO, why.data(), why.size());
+      return noTmpfs;
     }
-    _exit(body() ? 0 : 1);
-  }
-  close(pipeFds[1]);
-  char buf[512];
-  ssize_t n;
-  std::string why;
-  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) why.append(buf, static_cast<size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (reason) *reason = why;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return body() ? 0 : 1;
+  };
+  e2e::Outcome outcome = e2e::spawn(child);
+  if (reason) *reason = outcome.out;
+  return outcome.status;
 }
 
 }  // namespace sys::testing
