@@ -1,6 +1,5 @@
 #include "guard.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,6 +10,9 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "spawner.h"
 
 namespace term::guard {
 namespace {
@@ -50,22 +52,19 @@ class GuardPty : public ::testing::Test {
   }
 
   // Runs `body` in a child that has armed the guard and put the pty into raw
-  // mode; returns its wait status.
-  int inChild(
-      const std::function<void()>& body, const std::function<void()>& before = [] {}) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);  // the runtime's own crash messages
-      before();
-      if (!arm(slave_, cooked_) || !setRestoreBytes("<restored>")) _exit(90);
+  // mode, with `ignored` ignored; returns its wait status.
+  int inChild(const std::function<void()>& body, const std::vector<int>& ignored = {}) {
+    e2e::Spawn child;
+    child.out = {e2e::Stream::inherit};
+    child.err = {e2e::Stream::null};  // the runtime's own crash messages
+    child.ignoredSignals = ignored;
+    child.body = [&] {
+      if (!arm(slave_, cooked_) || !setRestoreBytes("<restored>")) return 90;
       tcsetattr(slave_, TCSANOW, &raw_);
       body();
-      _exit(91);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+      return 91;
+    };
+    return e2e::spawn(child).waitStatus;
   }
 
   int master_ = -1;
@@ -110,7 +109,7 @@ TEST_F(GuardPty, AnIgnoredEndingSignalStaysIgnored) {
         raise(SIGHUP);
         _exit(7);
       },
-      [] { signal(SIGHUP, SIG_IGN); });
+      {SIGHUP});
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
   EXPECT_EQ(received(), "");

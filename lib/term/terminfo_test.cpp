@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace term {
 namespace {
 
@@ -59,8 +61,8 @@ TEST(TermInfo, BuiltinDescriptionsParse) {
 // database's own description where it has one.
 TEST(TermInfo, TheDatabaseWinsOverTheStandIn) {
   namespace fs = std::filesystem;
-  std::string dir = (fs::temp_directory_path() / "terminfo-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  e2e::TempDir tempDir;
+  const std::string& dir = tempDir.path();
   const char* names[] = {"xterm-kitty", "xterm-ghostty", "wezterm", "contour"};
   for (const char* name : names) {
     fs::create_directories(dir + "/" + name[0]);
@@ -79,7 +81,6 @@ TEST(TermInfo, TheDatabaseWinsOverTheStandIn) {
     setenv("TERMINFO", saved->c_str(), 1);
   else
     unsetenv("TERMINFO");
-  fs::remove_all(dir);
 }
 
 TEST(TermInfo, DamagedDescriptionsAreRefused) {
