@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "spawner.h"
+
 namespace prompt {
 namespace {
 
@@ -49,40 +51,25 @@ class Pty : public ::testing::Test {
 
   void forget() { received_.clear(); }
 
-  // What a child wrote to the pipe `fd` before it ended; closes `fd`.
-  static std::string report(int fd) {
-    char buf[64] = {};
-    (void)!read(fd, buf, sizeof buf - 1);
-    close(fd);
-    return buf;
-  }
-
   termios mode() const {
     termios now{};
     tcgetattr(slave_, &now);
     return now;
   }
 
-  // Runs `body` in a child with an open LineTerminal; returns the wait status.
-  pid_t startChild(
-      const std::function<void(LineTerminal&)>& body, const std::function<void()>& before = [] {}) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      rlimit none{0, 0};
-      setrlimit(RLIMIT_CORE, &none);
-      before();
+  // A child that runs `body` with an open LineTerminal; what the body writes
+  // on standard output is its outcome's `out`.
+  e2e::Spawn child(const std::function<void(LineTerminal&)>& body) {
+    e2e::Spawn how;
+    how.err = {e2e::Stream::inherit};
+    how.limits[RLIMIT_CORE] = 0;
+    how.body = [this, body]() -> int {
       LineTerminal tty;
       if (!tty.open(path_)) _exit(90);
       body(tty);
-      _exit(91);
-    }
-    return pid;
-  }
-
-  static int waitStatus(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+      _exit(91);  // no return: the terminal's close would put back what the body left
+    };
+    return how;
   }
 
   int master_ = -1;
@@ -152,23 +139,22 @@ TEST_F(Pty, PromptsAndLinesAreWrittenAsPlainText) {
 // The answer is typed only once the prompt shows, as a person would: by then
 // echo is off.
 TEST_F(Pty, AskSecretHidesTheAnswerAndPutsEchoBack) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  pid_t pid = startChild([&](LineTerminal& tty) {
+  e2e::Spawn how = child([&](LineTerminal& tty) {
     sys::Result<Line> answer = tty.askSecret("password: ");
     termios after{};
     tcgetattr(slave_, &after);
     std::string report = answer && *answer ? **answer : "?";
     report += (after.c_lflag & ECHO) ? " echo" : " no echo";
-    (void)!write(pipeFds[1], report.data(), report.size());
+    (void)!write(STDOUT_FILENO, report.data(), report.size());
     _exit(0);
   });
-  close(pipeFds[1]);
+  e2e::Child running = e2e::start(how);
   ASSERT_NE(shown("password: ").find("password: "), std::string::npos);
   EXPECT_FALSE(mode().c_lflag & ECHO);
   type("s3cr3t\n");
-  EXPECT_EQ(WEXITSTATUS(waitStatus(pid)), 0);
-  EXPECT_EQ(report(pipeFds[0]), "s3cr3t echo");
+  e2e::Outcome done = e2e::finish(running, how);
+  EXPECT_EQ(WEXITSTATUS(done.waitStatus), 0);
+  EXPECT_EQ(done.out, "s3cr3t echo");
   EXPECT_EQ(shown("\r\n"), "password: \r\n");
   EXPECT_TRUE(mode().c_lflag & ECHO);
 }
@@ -248,11 +234,12 @@ TEST_F(Pty, SignalsPutTheModeBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.sig));
     forget();
-    pid_t pid = startChild([](LineTerminal& tty) { (void)tty.askSecret("password: "); });
+    e2e::Spawn how = child([](LineTerminal& tty) { (void)tty.askSecret("password: "); });
+    e2e::Child running = e2e::start(how);
     ASSERT_EQ(shown("password: "), "password: ");
     ASSERT_FALSE(mode().c_lflag & ECHO);
-    kill(pid, c.sig);
-    int status = waitStatus(pid);
+    kill(running.pid, c.sig);
+    int status = e2e::finish(running, how).waitStatus;
     if (c.exits) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status;
     } else {
@@ -271,46 +258,45 @@ TEST_F(Pty, AStopShowsTheModeFoundAndContinuingHidesTheAnswerAgain) {
   for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(strsignal(sig));
     forget();
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    pid_t pid = startChild(
-        [&](LineTerminal& tty) {
-          sys::Result<Line> answer = tty.askSecret("password: ");
-          std::string report = answer && *answer ? **answer : "?";
-          (void)!write(pipeFds[1], report.data(), report.size());
-          _exit(0);
-        },
-        [] { setpgid(0, 0); });  // a process group that can stop: its parent is outside it
-    close(pipeFds[1]);
+    e2e::Spawn how = child([&](LineTerminal& tty) {
+      sys::Result<Line> answer = tty.askSecret("password: ");
+      std::string report = answer && *answer ? **answer : "?";
+      (void)!write(STDOUT_FILENO, report.data(), report.size());
+      _exit(0);
+    });
+    how.newProcessGroup = true;  // a process group that can stop: its parent is outside it
+    e2e::Child running = e2e::start(how);
     ASSERT_EQ(shown("password: "), "password: ");
     forget();
-    kill(pid, sig);
+    kill(running.pid, sig);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    // The spawner reaps; the stop is seen here.
+    ASSERT_EQ(waitpid(running.pid, &status, WUNTRACED), running.pid);
     ASSERT_TRUE(WIFSTOPPED(status)) << status;
     EXPECT_TRUE(mode().c_lflag & ECHO);
-    kill(pid, SIGCONT);
+    kill(running.pid, SIGCONT);
     EXPECT_EQ(shown("password: "), "password: ");
     EXPECT_FALSE(mode().c_lflag & ECHO);
     type("s3cr3t\n");
-    EXPECT_EQ(WEXITSTATUS(waitStatus(pid)), 0);
-    EXPECT_EQ(report(pipeFds[0]), "s3cr3t");
+    e2e::Outcome done = e2e::finish(running, how);
+    EXPECT_EQ(WEXITSTATUS(done.waitStatus), 0);
+    EXPECT_EQ(done.out, "s3cr3t");
     EXPECT_EQ(shown("\r\n"), "password: \r\n");
     EXPECT_TRUE(mode().c_lflag & ECHO);
   }
 }
 
 TEST_F(Pty, IgnoredSignalsStayIgnored) {
-  pid_t pid = startChild(
-      [](LineTerminal& tty) {
-        sys::Result<Line> answer = tty.ask("hostname: ");
-        _exit(answer && *answer == "db1" ? 0 : 1);
-      },
-      [] { signal(SIGHUP, SIG_IGN); });
+  e2e::Spawn how = child([](LineTerminal& tty) {
+    sys::Result<Line> answer = tty.ask("hostname: ");
+    _exit(answer && *answer == "db1" ? 0 : 1);
+  });
+  how.ignoredSignals = {SIGHUP};
+  e2e::Child running = e2e::start(how);
   ASSERT_NE(shown("hostname: ").find("hostname: "), std::string::npos);
-  kill(pid, SIGHUP);
+  kill(running.pid, SIGHUP);
   type("db1\n");
-  int status = waitStatus(pid);
+  int status = e2e::finish(running, how).waitStatus;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
