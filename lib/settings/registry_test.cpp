@@ -10,26 +10,18 @@
 #include <regex>
 #include <sstream>
 
+#include "temp_dir.h"
+
 namespace settings {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Dir {
- public:
-  Dir() {
-    std::string tmpl = (fs::temp_directory_path() / "settings-test-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~Dir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+// The tests' temporary directory, with a writer of files in it.
+struct Dir : e2e::TempDir {
   void write(const std::string& name, const std::string& content) const {
     std::ofstream(*this / name, std::ios::binary) << content;
   }
-
- private:
-  std::string path_;
 };
 
 std::string slurp(const std::string& path) {
