@@ -15,6 +15,7 @@
 #include "cmd/root.h"
 #include "settings/registry.h"
 #include "sys/home.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -34,27 +35,26 @@ const char* const settingKeys[] = {"CONFIGHOME",      "HOSTSDIRECTORY", "LOGSDIR
 // Runs in the child: a new home with the case's files, initConfig, then the
 // reads on standard error.
 void readAfterInit(const Case& c) {
-  std::string tmpl = (fs::temp_directory_path() / "initconfig-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) {
-    std::perror("mkdtemp");
-    std::exit(1);
+  std::string level, file;
+  bool hostsMoved = false;
+  {
+    e2e::TempDir dir;
+    const std::string& home = dir.path();
+    fs::create_directories(home + "/.pellorin/config");
+    for (const auto& [name, content] : c.files) {
+      std::ofstream(home + "/.pellorin/config/" + name) << content;
+    }
+    setenv("HOME", home.c_str(), 1);
+    for (const char* k : settingKeys) unsetenv(k);
+    for (const auto& [k, v] : c.env) setenv(k.c_str(), v.c_str(), 1);
+    sys::forgetHomeDirectory();
+    if (*c.named) cmd::cfgFile = home + "/.pellorin/config/" + c.named;
+    cmd::initConfig();
+    const settings::Registry& reg = settings::global();
+    level = reg.getString("logLevel");
+    file = reg.getString("logfile");
+    hostsMoved = reg.getString("hostsDirectory") != home + "/.pellorin/hosts";
   }
-  const std::string home = tmpl;
-  fs::create_directories(home + "/.pellorin/config");
-  for (const auto& [name, content] : c.files) {
-    std::ofstream(home + "/.pellorin/config/" + name) << content;
-  }
-  setenv("HOME", home.c_str(), 1);
-  for (const char* k : settingKeys) unsetenv(k);
-  for (const auto& [k, v] : c.env) setenv(k.c_str(), v.c_str(), 1);
-  sys::forgetHomeDirectory();
-  if (*c.named) cmd::cfgFile = home + "/.pellorin/config/" + c.named;
-  cmd::initConfig();
-  const settings::Registry& reg = settings::global();
-  const std::string level = reg.getString("logLevel");
-  const std::string file = reg.getString("logfile");
-  const bool hostsMoved = reg.getString("hostsDirectory") != home + "/.pellorin/hosts";
-  fs::remove_all(home);
   std::fprintf(stderr, "[%s,%s]%s", level.c_str(), file.c_str(), hostsMoved ? "hosts?" : "");
   std::exit(0);
 }

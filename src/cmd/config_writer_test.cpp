@@ -6,14 +6,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,38 +36,19 @@ const char* const password = "pw-Never-Shown";
 using e2e::readFile;
 using e2e::writeFile;
 
-std::string readAll(int fd) {
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) out.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return out;
-}
-
-// A directory tree for one test: hosts/ and logs/ under a fresh temp dir that
-// other users may search, so an unprivileged child reaches the hosts directory.
-class Sandbox {
+// A directory tree for one test: hosts/ and logs/ in the tests' TempDir, made
+// searchable by other users so that an unprivileged child reaches the hosts
+// directory.
+class Sandbox : public e2e::TempDir {
  public:
   Sandbox() {
-    std::string tmpl = (fs::temp_directory_path() / "pellorin-writer-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    root = tmpl;
     chmod(root.c_str(), 0755);
-    hosts = root + "/hosts";
-    logs = root + "/logs";
     fs::create_directory(hosts);
     fs::create_directory(logs);
   }
-  ~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
   std::vector<std::string> hostEntries() const { return entries(hosts); }
   std::vector<std::string> rootEntries() const { return entries(root); }
-  std::string root, hosts, logs;
+  std::string root = path(), hosts = root + "/hosts", logs = root + "/logs";
 
  private:
   static std::vector<std::string> entries(const std::string& dir) {
@@ -89,74 +67,37 @@ struct Options {
   int gateWriter = -1;  // the gate's other end, which the child must not hold
 };
 
-struct Outcome {
-  std::string out, err;
-  int status = -1;
-};
-
-struct Child {
-  pid_t pid;
-  int out, err;
-};
-
-// Runs configWriter in a child process with the settings pointing into the
-// sandbox; a return from configWriter ends the child with status 0.
-Child startWriter(const Sandbox& box, const std::vector<std::string>& form, const Options& opt) {
-  int out[2], err[2];
-  if (pipe(out) || pipe(err)) std::abort();
-  pid_t pid = fork();
-  if (pid < 0) std::abort();
-  if (pid > 0) {
-    close(out[1]);
-    close(err[1]);
-    return {pid, out[0], err[0]};
-  }
-  dup2(out[1], 1);
-  dup2(err[1], 2);
-  setenv("HOSTSDIRECTORY", box.hosts.c_str(), 1);
-  setenv("LOGSDIRECTORY", box.logs.c_str(), 1);
-  setenv("LOGFILE", "log", 1);
-  settings::global().setDefault("hostsDirectory", box.hosts);
-  settings::global().setDefault("logsDirectory", box.logs);
-  settings::global().setDefault("logfile", "log");
-  settings::global().setDefault("logLevel", "info");
-  umask(022);
+// A child that runs configWriter with the settings pointing into the sandbox;
+// a return from configWriter ends it with status 0.
+e2e::Spawn writer(const Sandbox& box, const std::vector<std::string>& form, const Options& opt) {
+  e2e::Spawn how;
+  how.env = {{"HOSTSDIRECTORY", box.hosts}, {"LOGSDIRECTORY", box.logs}, {"LOGFILE", "log"}};
   if (opt.fileSizeLimit) {
-    rlimit lim{*opt.fileSizeLimit, *opt.fileSizeLimit};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    signal(SIGXFSZ, SIG_IGN);
+    how.limits[RLIMIT_FSIZE] = *opt.fileSizeLimit;
+    how.ignoredSignals = {SIGXFSZ};
   }
-  if (opt.unprivileged) {
-    if (std::string why = e2e::becomeUnprivileged(); !why.empty()) {
-      std::fprintf(stderr, "cannot drop privileges: %s\n", why.c_str());
-      _exit(125);
+  how.unprivileged = opt.unprivileged;
+  how.body = [&box, form, opt] {
+    settings::global().setDefault("hostsDirectory", box.hosts);
+    settings::global().setDefault("logsDirectory", box.logs);
+    settings::global().setDefault("logfile", "log");
+    settings::global().setDefault("logLevel", "info");
+    umask(022);
+    if (opt.gate >= 0) {
+      close(opt.gateWriter);
+      char c;
+      while (read(opt.gate, &c, 1) < 0 && errno == EINTR) {
+      }
     }
-  }
-  if (opt.gate >= 0) {
-    close(opt.gateWriter);
-    char c;
-    while (read(opt.gate, &c, 1) < 0 && errno == EINTR) {
-    }
-  }
-  cmd::configWriter(form);
-  std::fflush(stdout);
-  _exit(0);
+    cmd::configWriter(form);
+    return 0;
+  };
+  return how;
 }
 
-Outcome finish(const Child& child) {
-  Outcome o;
-  o.out = readAll(child.out);
-  o.err = readAll(child.err);
-  int status = 0;
-  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return o;
-}
-
-Outcome runWriter(const Sandbox& box, const std::vector<std::string>& form,
-                  const Options& opt = {}) {
-  return finish(startWriter(box, form, opt));
+e2e::Outcome runWriter(const Sandbox& box, const std::vector<std::string>& form,
+                       const Options& opt = {}) {
+  return e2e::spawn(writer(box, form, opt));
 }
 
 // True when `err` is exactly one fatal report line carrying `message`.
@@ -333,7 +274,7 @@ TEST(ConfigWriter, Outcomes) {
     Sandbox box;
     if (c.setup) c.setup(box);
     const Expected want = expectedFor(c.ends, c.form[0], box.hosts + "/" + c.form[0]);
-    Outcome o = runWriter(box, c.form, Options{.unprivileged = c.unprivileged});
+    e2e::Outcome o = runWriter(box, c.form, Options{.unprivileged = c.unprivileged});
     EXPECT_EQ(o.out, want.out);
     if (want.fatal.empty()) {
       EXPECT_EQ(o.err, "");
@@ -357,7 +298,7 @@ TEST(ConfigWriter, Outcomes) {
 
 TEST(ConfigWriter, SavedFileHasExactBytesAndOwnerOnlyMode) {
   Sandbox box;
-  Outcome o = runWriter(box, {"db1", "sales", "ann", "p\"w\\<>&"});
+  e2e::Outcome o = runWriter(box, {"db1", "sales", "ann", "p\"w\\<>&"});
   ASSERT_EQ(o.status, 0) << o.out << o.err;
   EXPECT_EQ(readFile(box.hosts + "/db1"),
             "{\n"
@@ -408,13 +349,13 @@ TEST(ConfigWriter, JsonEscapes) {
 
 TEST(ConfigWriter, FailedWriteLeavesNothingAndRetrySucceeds) {
   Sandbox box;
-  Outcome o = runWriter(box, {"db1", "sales", "ann", password}, Options{.fileSizeLimit = 16});
+  e2e::Outcome o = runWriter(box, {"db1", "sales", "ann", password}, Options{.fileSizeLimit = 16});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_TRUE(isFatalReport(o.err, "write " + box.hosts + "/db1: file too large")) << o.err;
   EXPECT_EQ(box.hostEntries(), std::vector<std::string>{});
 
-  Outcome retry = runWriter(box, {"db1", "sales", "ann", password});
+  e2e::Outcome retry = runWriter(box, {"db1", "sales", "ann", password});
   EXPECT_EQ(retry.status, 0) << retry.out << retry.err;
   EXPECT_EQ(readFile(box.hosts + "/db1"), savedFile("db1", "sales", "ann", password));
 }
@@ -438,7 +379,7 @@ TEST(ConfigWriter, FatalReportsShowControlCharactersVisibly) {
     Sandbox box;
     box.hosts = box.root + "/" + raw;
     if (c.hostsExist) fs::create_directory(box.hosts);
-    Outcome o =
+    e2e::Outcome o =
         runWriter(box, {"db1", "sales", "ann", password}, Options{.fileSizeLimit = c.limit});
     EXPECT_EQ(o.status, 1);
     std::string message = std::regex_replace(c.message, std::regex("ROOT"), box.root);
@@ -450,18 +391,20 @@ TEST(ConfigWriter, RacingSavesOfOneHostLeaveOneWholeFile) {
   Sandbox box;
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  std::vector<Child> children;
+  std::vector<e2e::Spawn> writers;
+  std::vector<e2e::Child> children;
   for (int i = 0; i < 32; ++i) {
     std::string db = "db" + std::to_string(i);
-    children.push_back(startWriter(box, {"shared", db, "ann", password},
-                                   Options{.gate = gate[0], .gateWriter = gate[1]}));
+    writers.push_back(writer(box, {"shared", db, "ann", password},
+                             Options{.gate = gate[0], .gateWriter = gate[1]}));
+    children.push_back(e2e::start(writers.back()));
   }
   close(gate[0]);
   close(gate[1]);  // every child reads end of file and starts at once
 
   int saved = -1, refused = 0;
   for (size_t i = 0; i < children.size(); ++i) {
-    Outcome o = finish(children[i]);
+    e2e::Outcome o = e2e::finish(children[i], writers[i]);
     if (o.status == 0 && o.out.empty()) {
       EXPECT_EQ(saved, -1) << "two runs saved";
       saved = static_cast<int>(i);
@@ -495,7 +438,7 @@ TEST(ConfigWriter, RefusalLogsBeforeItsMessage) {
   Sandbox box;
   fs::remove(box.logs);
   writeFile(box.hosts + "/db1", "old");
-  Outcome o = runWriter(box, {"db1", "sales", "ann", password});
+  e2e::Outcome o = runWriter(box, {"db1", "sales", "ann", password});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "open " + box.logs + "/log: no such file or directory\n" + duplicateMessage);
   EXPECT_NE(o.err.find("duplicate file=db1"), std::string::npos) << o.err;

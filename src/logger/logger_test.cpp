@@ -7,12 +7,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +21,7 @@
 
 #include "harness.h"
 #include "settings/registry.h"
+#include "sys/fd.h"
 #include "sys/test_tmpfs.h"
 
 namespace logger {
@@ -74,35 +73,24 @@ void applySettings(const Settings& s) {
   settings::global().automaticEnv();
 }
 
-void dropPrivileges() {
-  if (std::string why = e2e::becomeUnprivileged(); !why.empty()) {
-    std::fprintf(stderr, "cannot drop privileges: %s\n", why.c_str());
-    _exit(99);
-  }
-}
-
 // Runs `how.body` in a child process with stdout (and stderr unless given)
-// captured; the child's exit status comes back too.
+// captured to files; the child's exit status comes back too.
 Captured inChild(const ChildRun& how) {
   TempDir dir;
   std::string outPath = dir / "stdout", errPath = dir / "stderr";
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = how.stderrFd >= 0 ? how.stderrFd : open(errPath.c_str(), O_WRONLY | O_CREAT, 0644);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    alarm(20);  // an open that blocks fails the test instead of stalling it
-    if (how.unprivileged) dropPrivileges();
+  sys::Fd out(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)), err;
+  if (how.stderrFd < 0) err.reset(open(errPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  e2e::Spawn child;
+  child.out = {e2e::Stream::descriptor, out.get()};
+  child.err = {e2e::Stream::descriptor, how.stderrFd >= 0 ? how.stderrFd : err.get()};
+  child.unprivileged = how.unprivileged;
+  child.timeoutMs = 20000;  // an open that blocks fails the test instead of stalling it
+  child.body = [&] {
     how.body();
-    std::fflush(stdout);
-    _exit(0);
-  }
+    return 0;
+  };
   Captured c;
-  waitpid(pid, &c.status, 0);
-  c.status = WIFEXITED(c.status) ? WEXITSTATUS(c.status) : 128 + WTERMSIG(c.status);
+  c.status = e2e::spawn(child).status;
   c.out = readFile(outPath);
   c.err = readFile(errPath);
   return c;
@@ -359,11 +347,11 @@ TEST(Lgr, ConcurrentProcessesAppendWholeLines) {
   // The children wait at a gate so that their first calls race to create the file.
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  std::fflush(stdout);
-  std::vector<pid_t> pids;
+  std::vector<e2e::Spawn> loggers(children);
+  std::vector<e2e::Child> running;
   for (int child = 0; child < children; ++child) {
-    pid_t pid = fork();
-    if (pid == 0) {
+    loggers[child].out = loggers[child].err = {e2e::Stream::inherit};
+    loggers[child].body = [&, child] {
       close(gate[1]);
       applySettings({dir / ""});
       char byte;
@@ -374,16 +362,14 @@ TEST(Lgr, ConcurrentProcessesAppendWholeLines) {
              {{"child", std::to_string(child)}, {"n", std::to_string(n)}, {"pad", pad}},
              "entry"});
       }
-      _exit(0);
-    }
-    pids.push_back(pid);
+      return 0;
+    };
+    running.push_back(e2e::start(loggers[child]));
   }
   close(gate[0]);
   close(gate[1]);  // opens the gate
-  for (pid_t pid : pids) {
-    int status;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int child = 0; child < children; ++child) {
+    EXPECT_EQ(e2e::finish(running[child], loggers[child]).status, 0);
   }
   std::istringstream lines(readFile(dir / "log"));
   const std::regex line(timePattern + "level=info msg=entry child=(\\d+) n=(\\d+) pad=" + pad);
