@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -106,6 +107,26 @@ TEST(Spawner, EnvironmentDirectoryAndSignals) {
   sigaction(SIGINT, &saved, nullptr);
   EXPECT_EQ(none, "SigIgn:\t0000000000000000\n");
   EXPECT_EQ(pipe, "SigIgn:\t0000000000001000\n");  // bit SIGPIPE - 1
+}
+
+// The wait status tells an exit with 128 + N from death by signal N; a child
+// with a process group of its own leads it, in the test's session.
+TEST(Spawner, WaitStatusAndProcessGroup) {
+  e2e::Spawn exits, dies;
+  exits.body = [] { return 128 + SIGTERM; };
+  dies.body = [] { return raise(SIGTERM); };
+  e2e::Outcome exited = e2e::spawn(exits), killed = e2e::spawn(dies);
+  EXPECT_EQ(exited.status, killed.status);
+  EXPECT_TRUE(WIFEXITED(exited.waitStatus)) << exited.waitStatus;
+  EXPECT_TRUE(WIFSIGNALED(killed.waitStatus) && WTERMSIG(killed.waitStatus) == SIGTERM)
+      << killed.waitStatus;
+
+  e2e::Spawn group;
+  group.newProcessGroup = true;
+  group.body = [session = getsid(0)] {
+    return getpgrp() == getpid() && getsid(0) == session ? 0 : 1;
+  };
+  EXPECT_EQ(e2e::spawn(group).status, 0);
 }
 
 TEST(Spawner, BodiesTimeOutsAndFailures) {
