@@ -414,7 +414,7 @@ TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
     for (int k = 0; k < 199; ++k) labels += " b";
     labels += " {}\n";
   }
-  const std::string tooMany = "not valid toml: more than 30000 values";
+  const std::string tooMany = "not valid toml: more than 10000 values";
   const std::string heldTokens =
       "not valid yaml: more than 150000 tokens in flow collections that may be keys";
   struct {

@@ -81,11 +81,12 @@ size_t stringEnd(std::string_view s, size_t i) {
 // a file of half a million short array elements would take some 75 MiB. And
 // it finds each table that a dotted key or a header passes through, when the
 // table exists already, by a search through every such table made so far:
-// a file of n dotted parts makes n/2 tables and passes n/2 times through them
-// at worst, (n/2)^2 steps. maxValues bounds both, counted here as the "=",
-// ",", ".", "[" and "{" outside strings and comments: no fewer than there are
+// n dotted parts make n/2 tables and pass n/2 times through them at worst,
+// (n/2)^2 steps, 25 million at 10,000 parts (some 20 ms; 0.3 s in a
+// sanitizer build). maxValues bounds both, counted here as the "=", ",",
+// ".", "[" and "{" outside strings and comments: no fewer than there are
 // values, tables and parts.
-constexpr size_t maxValues = 30000;
+constexpr size_t maxValues = 10000;
 
 // What the text would make, counted without parsing: whether it nests deeper
 // than maxDepth, by the dots of each dotted key or table header and the
