@@ -1,5 +1,5 @@
 // toml++ in its header-only form, as the readers and tests include it, with
-// two of its faults on malformed input worked around.
+// three of its faults worked around: two on malformed input, one in a value.
 //
 // Its parser asserts (and, built by clang, tells the optimiser to assume)
 // conditions on malformed input that do not always hold, such as a key that

@@ -1,6 +1,9 @@
-// The inputs that needed the work-arounds in settings/toml.h. Each is a parse
-// error: without them the assertion build aborts on the first three, and the
-// undefined-behaviour sanitizer stops on the others.
+// The inputs that needed the work-arounds in settings/toml.h. The malformed
+// ones are parse errors: without the work-arounds the assertion build aborts
+// on the first three, and the undefined-behaviour sanitizer stops on the
+// next two; the rest are refused with the white space test made ASCII only,
+// as they were before. A value after a line-ending backslash keeps its
+// non-ASCII white space.
 #include "settings/toml.h"
 
 #include <gtest/gtest.h>
