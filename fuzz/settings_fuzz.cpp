@@ -48,19 +48,22 @@ double cpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The heap a read may take above what was in use when it began: four times
-// what a whole run of the program may use, since a TOML array of half a
-// million numbers (1 MiB) takes between 64 and 96 MiB today. The allocation
-// hooks count on the thread that reads while `watching`, and stop the run as
-// soon as the read passes the bound, before an alias bomb takes the
-// machine's memory.
-constexpr long long heapBound = 256LL << 20;
+// The heap a read may take above what was in use when it began: the 64 MiB
+// that a whole run of the program may use, less 4 MiB for the rest of the
+// run (the program, its stack, the text read). Each block counts 16 bytes
+// more than its size, for the header and rounding of the C library's
+// allocator: for a file of many small tables, a tenth more than their sizes.
+// The allocation hooks count on the thread that reads while `watching`, and
+// stop the run as soon as the read passes the bound, before an alias bomb
+// takes the machine's memory.
+constexpr long long heapBound = 60LL << 20;
+constexpr long long blockOverhead = 16;
 thread_local bool watching = false;
 thread_local long long heapNow = 0;
 
 void onMalloc(const volatile void*, size_t size) {
   if (!watching) return;
-  heapNow += static_cast<long long>(size);
+  heapNow += static_cast<long long>(size) + blockOverhead;
   if (heapNow > heapBound) {
     watching = false;
     std::fprintf(stderr, "settings_fuzz: a read took more than %lld MiB of heap\n",
@@ -71,7 +74,8 @@ void onMalloc(const volatile void*, size_t size) {
 
 void onFree(const volatile void* p) {
   if (watching)
-    heapNow -= static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+    heapNow -= static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(p))) +
+               blockOverhead;
 }
 
 // The most a read of `size` bytes may cost in this (sanitizer) build. A read
@@ -216,7 +220,9 @@ std::map<std::vector<std::string>, std::string> texts(const settings::Table& tab
   return out;
 }
 
-constexpr size_t maxRoundTrip = 256 << 10;
+// At most 16 KiB, which holds fewer than the TOML reader's 10,000 values:
+// each "=" and "." it counts takes two bytes at least.
+constexpr size_t maxRoundTrip = 16 << 10;
 
 // The TOML the registry writes of `table` (each leaf's dotted path with its
 // text) reads back as the same texts at the same paths. The writer splits

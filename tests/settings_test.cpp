@@ -399,7 +399,8 @@ TEST(Settings, YamlAliasBombsAreRefusedWithinTheirMemory) {
 }
 
 // Half a million small values, the most a 1 MiB file holds, in each format
-// that has lists: read or refused, the run stays under 64 MiB.
+// that has lists, and as many lines or tables: read or refused, the run stays
+// under 64 MiB.
 TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
   const size_t cap = size_t{1} << 20;
   auto fill = [&](const std::string& head, const std::string& unit, const std::string& tail) {
@@ -407,7 +408,13 @@ TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
     while (out.size() + unit.size() + tail.size() <= cap) out += unit;
     return out + tail;
   };
-  const std::string tooMany = "not valid toml: more than 100000 values";
+  std::string labels;  // blocks of 200 labels, each with a distinct first label
+  for (int i = 0; labels.size() < cap - 600; ++i) {
+    labels += "a" + std::to_string(i);
+    for (int k = 0; k < 199; ++k) labels += " b";
+    labels += " {}\n";
+  }
+  const std::string tooMany = "not valid toml: more than 10000 values";
   const std::string heldTokens =
       "not valid yaml: more than 150000 tokens in flow collections that may be keys";
   struct {
@@ -424,6 +431,8 @@ TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
       {"line.yaml", fill("a:\n  [", "1,", "1]\n"), heldTokens},
       {"block.yaml", fill("a:\n", "- 1\n", ""), ""},
       {"numbers.hcl", fill("a = [", "1,", "1]\n"), ""},
+      {"labels.hcl", labels, "not valid hcl: line 1001: more than 200000 nested tables"},
+      {"empty.properties", fill("", "\n", ""), ""},
       {"keys.properties", fill("", "a\n", ""), ""},
       {"parts.properties", fill("", "a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z\n", ""),
        "not valid properties: more than 200000 nested tables"},

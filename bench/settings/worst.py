@@ -45,6 +45,12 @@ def alias_file(anchor, alias, n, key=False):
     return "a: &a " + anchor + "\nb: [" + ",".join([alias] * n) + "]\n"
 
 
+def deep_then_through(n):
+    """n dotted keys 199 parts deep, then n through the tables of the last one."""
+    return ("".join("p%d" % i + ".b" * 198 + " = 1\n" for i in range(n))
+            + "".join("z" + ".b" * 198 + ".c%d = 1\n" % k for k in range(n)))
+
+
 SHAPES = [
     # YAML, in libfyaml
     ("yaml", "tag ending in a bad % escape", "a: !" + "!" * (CAP - 5) + "%"),
@@ -93,6 +99,7 @@ SHAPES = [
     ("properties", "key of dots", "." * (CAP - 3) + "=1"),
     ("properties", "one long continued line", fill("a=", "x\\\n")),
     ("properties", "escapes", fill("a=", "\\u0041")),
+    ("properties", "empty lines", "\n" * CAP),
     # dotenv
     ("env", "long quoted value over many lines", fill('A="', "x\n", '"\n')),
     ("env", "many keys", fill("", "A=1\n")),
@@ -108,21 +115,30 @@ SHAPES = [
     # TOML
     ("toml", "array of numbers", fill("a = [", "1,", "1]\n")),
     ("toml", "array of empty inline tables", fill("a = [", "{},", "{}]\n")),
-    ("toml", "the most numbers allowed in an array", "a = [" + "1," * 99990 + "1]\n"),
+    ("toml", "the most numbers allowed in an array", "a = [" + "1," * 9990 + "1]\n"),
     ("toml", "distinct 3-part dotted keys", "".join("s%d.http.port=1\n" % i for i in range(55000))),
-    ("toml", "strings, the most allowed", "a = [" + "''," * 99997 + "'']\n"),
+    ("toml", "strings, the most allowed", "a = [" + "''," * 9997 + "'']\n"),
     ("toml", "150-part dotted keys", fill("", "a." * 150 + "k = 1\n")),
     ("toml", "deep headers", "".join("[" + "a." * 150 + "t%d]\n" % i for i in range(CAP // 320))),
     ("toml", "array of tables", fill("", "[[a]]\n")),
     ("toml", "multi-line string of continuations", fill('a = """', "\\\n", '"""\n')),
     ("toml", "deep inline tables", "x = " + "{a = " * ((CAP - 4) // 5)),
     ("toml", "key of dots", "." * (CAP - 4) + "= 1"),
+    ("toml", "199-part dotted keys, then as many through the last",
+     fill(deep_then_through(248) + "#", "x", "\n")),
+    ("toml", "the same, the most the value count allows", deep_then_through(25)),
+    ("toml", "arrays of tables, then many through the last, the most allowed",
+     "".join("[[a%d]]\n" % i for i in range(2500)) + "[[z]]\n" * 2500),
     # HCL
     ("hcl", "many labels", "a" + " l" * ((CAP - 10) // 2) + " {}\n"),
     ("hcl", "nested blocks, many times", fill("", "a {\n" * 150 + "}\n" * 150)),
     ("hcl", "unterminated heredocs", fill("a = <<A\n", "<<A\n")),
     ("hcl", "comments", fill("", "/* */")),
     ("hcl", "deep lists", "a = " + "[" * (CAP - 4)),
+    ("hcl", "blocks of 200 labels, each with a distinct first label",
+     "".join("a%d" % i + " b" * 199 + " {}\n" for i in range(2576))),
+    ("hcl", "the same, the most the table count allows",
+     "".join("a%d" % i + " b" * 199 + " {}\n" for i in range(1000))),
 ]
 
 

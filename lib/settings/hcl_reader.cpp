@@ -268,6 +268,8 @@ class Parser {
     while (tok_.kind == Tok::ident || tok_.kind == Tok::string) path.push_back(key());
     if (tok_.kind != Tok::lbrace) fail("expected \"=\" or \"{\" after " + name);
     if (path.size() > static_cast<size_t>(maxDepth)) fail("too many labels");
+    tables_ += path.size();
+    if (tables_ > maxTables) fail("more than " + std::to_string(maxTables) + " nested tables");
     shift();
     // Each label is one more table level.
     Table inner = body(depth + static_cast<int>(path.size()));
@@ -346,6 +348,7 @@ class Parser {
 
   Lexer lex_;
   Token tok_;
+  size_t tables_ = 0;  // that the blocks so far may have made, one per name and label
 };
 
 }  // namespace

@@ -22,11 +22,6 @@ std::string unquote(std::string_view v) {
   return std::string(v);
 }
 
-// Each part of a section name, and each but the last of a dotted key, may
-// make a table of its own, some 130 bytes in all: a file of short distinct
-// keys of many parts would take 70 MiB.
-constexpr size_t maxTables = 200000;
-
 // The section that keys go to. Its table is found (and made) once, at the
 // first key under its header, so a key line costs only its own length.
 struct Section {

@@ -17,14 +17,13 @@ bool isComment(std::string_view line) {
   return first < line.size() && (line[first] == '#' || line[first] == '!');
 }
 
-// Splits the content into logical lines, joining continuations and dropping
-// the leading white space of each continued line.
-std::vector<std::string> logicalLines(std::string_view content) {
-  std::vector<std::string> lines;
+// The logical line that starts at content[pos]: natural lines joined at
+// continuations, the leading white space of each continued line dropped. pos
+// moves to the start of the next one, past the end after the last.
+std::string logicalLine(std::string_view content, size_t& pos) {
   std::string current;
   bool continuing = false;
-  size_t pos = 0;
-  while (pos <= content.size()) {
+  do {
     size_t end = content.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = content.size();
     std::string_view line = content.substr(pos, end - pos);
@@ -37,15 +36,9 @@ std::vector<std::string> logicalLines(std::string_view content) {
     while (slashes < line.size() && line[line.size() - 1 - slashes] == '\\') ++slashes;
     continuing = slashes % 2 == 1 && end < content.size();
     current.append(line.substr(0, continuing ? line.size() - 1 : line.size()));
-    if (!continuing) {
-      lines.push_back(std::move(current));
-      current.clear();
-    }
-    if (end >= content.size()) break;
     pos = end + (content.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  if (continuing) lines.push_back(std::move(current));
-  return lines;
+  } while (continuing);
+  return current;
 }
 
 int hexDigit(char c) {
@@ -128,15 +121,12 @@ std::optional<Pair> splitLine(std::string_view line) {
 
 }  // namespace
 
-// Each part of a dotted key but the last may make a table of its own, some
-// 130 bytes in all: a file of short distinct keys of many parts would take
-// 70 MiB.
-constexpr size_t maxTables = 200000;
-
 sys::Result<Table> readProperties(std::string_view content) {
   Table out;
   size_t number = 0, tables = 0;
-  for (const std::string& raw : logicalLines(content)) {
+  // One logical line at a time: a million empty lines would be 32 MiB of strings.
+  for (size_t pos = 0; pos <= content.size();) {
+    const std::string raw = logicalLine(content, pos);
     ++number;
     std::string_view line = raw;
     while (!line.empty() && isSpace(line.front())) line.remove_prefix(1);

@@ -17,6 +17,11 @@ namespace settings {
 
 constexpr int maxDepth = 200;
 constexpr size_t maxFileSize = size_t{1} << 20;
+// Each part of a dotted key or section name, and each block name and label,
+// may make a table of its own, some 130 bytes in all: a file of short distinct
+// keys of many parts would take 70 MiB. The INI, properties and HCL readers
+// refuse a file that may make more.
+constexpr size_t maxTables = 200000;
 
 enum class Format { json, toml, yaml, properties, hcl, dotenv, ini };
 

@@ -194,11 +194,33 @@ TEST(Readers, TopLevelMustBeATable) {
   EXPECT_FALSE(readYaml("just text\n").ok());
 }
 
+// The later key in the file wins, whichever spelling sorts first.
 TEST(Readers, KeysDifferingInCaseMeetAndTheLaterWins) {
-  EXPECT_EQ(describe(findPath(*readJson(R"({"LogLevel": "a", "loglevel": "b"})"), "loglevel")),
-            "text:b");
-  EXPECT_EQ(describe(findPath(*readYaml("LogLevel: a\nLOGLEVEL: b\n"), "loglevel")), "text:b");
-  EXPECT_EQ(describe(findPath(*readDotenv("LogLevel=a\nLOGLEVEL=b\n"), "loglevel")), "text:b");
+  struct {
+    Format format;
+    const char* doc;
+    const char* key;
+  } cases[] = {
+      {Format::json, R"({"LogLevel": "a", "loglevel": "b"})", "loglevel"},
+      {Format::json, R"({"loglevel": "a", "LOGLEVEL": "b"})", "loglevel"},
+      {Format::yaml, "LogLevel: a\nLOGLEVEL: b\n", "loglevel"},
+      {Format::dotenv, "LogLevel=a\nLOGLEVEL=b\n", "loglevel"},
+      {Format::dotenv, "LOGLEVEL=a\nloglevel=b\n", "loglevel"},
+      {Format::toml, "logfile = \"a\"\nLOGFILE = \"b\"\n", "logfile"},
+      {Format::toml, "LOGFILE = \"a\"\nlogfile = \"b\"\n", "logfile"},
+      {Format::toml, "[t]\nlogfile = \"a\"\nLogFile = \"b\"\n", "t.logfile"},
+      {Format::properties, "logfile=a\nLOGFILE=b\n", "logfile"},
+      {Format::properties, "LOGFILE=a\nlogfile=b\n", "logfile"},
+      {Format::hcl, "logfile = \"a\"\nLOGFILE = \"b\"\n", "logfile"},
+      {Format::hcl, "LOGFILE = \"a\"\nlogfile = \"b\"\n", "logfile"},
+      {Format::ini, "[s]\nlogfile = a\nLOGFILE = b\n", "s.logfile"},
+      {Format::ini, "[S]\nLOGFILE = a\n[s]\nlogfile = b\n", "s.logfile"},
+  };
+  for (const auto& c : cases) {
+    sys::Result<Table> t = parseConfig(c.format, c.doc);
+    ASSERT_TRUE(t.ok()) << c.doc << ": " << t.error().text;
+    EXPECT_EQ(describe(findPath(*t, c.key)), "text:b") << c.doc;
+  }
 }
 
 TEST(Readers, NumbersAtTheEdges) {
@@ -285,6 +307,10 @@ TEST(Readers, TomlNonAsciiWhereWhiteSpaceMayStand) {
   (void)readToml(
       "a =\xE3\x80\x80"
       "1\n");  // U+3000, a real non-ASCII space: no fault
+  // A non-ASCII space after a line-ending backslash is text.
+  t = readToml("logsdirectory = \"\"\"\\\n\xC2\xA0\"\"\"");
+  ASSERT_TRUE(t.ok()) << t.error().text;
+  EXPECT_EQ(toText(t->at("logsdirectory")), "\xC2\xA0");
 }
 
 // The parts one after the other.
@@ -303,12 +329,12 @@ std::string repeat(std::string_view unit, size_t n) {
   return s;
 }
 
-// Lines of the given unit after their number, as many as fit in size bytes:
-// distinct keys of the same shape.
-std::string numbered(std::string_view unit, size_t size) {
+// Lines of the given unit after their number (after `head`), as many as fit
+// in size bytes: distinct keys of the same shape.
+std::string numbered(std::string_view unit, size_t size, std::string_view head = "") {
   std::string out;
   for (size_t n = 0;; ++n) {
-    std::string line = std::to_string(n) + std::string(unit);
+    std::string line = cat(head, std::to_string(n), unit);
     if (out.size() + line.size() > size) return out;
     out += line;
   }
@@ -466,13 +492,23 @@ TEST(Readers, YamlPlainScalarsWithLongRunsOfBreaksFoldAsLibfyamlDoes) {
   }
 }
 
-// Shapes of at most 1 MiB that took time quadratic in their size, in our code
-// or in libfyaml's; each is read, or refused before the slow part.
+// Shapes of at most 1 MiB that took time quadratic in their size, or more
+// memory than a run may use, in our code or in a library's; each is read, or
+// refused before the slow or large part.
 TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
   const size_t cap = maxFileSize;
   const std::string emptyLines = "more than 100 line breaks in a row in a scalar";
   const std::string tag = "a tag with a % escape longer than 128 bytes";
   const std::string heldTokens = "more than 150000 tokens in flow collections that may be keys";
+  // Dotted keys 199 parts deep, then keys through the tables of the last one:
+  // toml++ finds each table on the way by a search through all of them.
+  auto deepThenThrough = [](int keys) {
+    std::string out;
+    for (int i = 0; i < keys; ++i) out += cat("p", std::to_string(i), repeat(".b", 198), " = 1\n");
+    for (int i = 0; i < keys; ++i)
+      out += cat("z", repeat(".b", 198), ".c", std::to_string(i), " = 1\n");
+    return out;
+  };
   struct {
     const char* name;
     Format format;
@@ -542,6 +578,10 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
        cat("[s]\n", numbered(cat(repeat(".b", 198), "=\n"), cap - 4)),
        "line 1012: more than 200000 nested tables"},
       {"distinct 2-part keys", Format::ini, numbered(".b=\n", cap), "accepted"},
+      {"empty lines", Format::properties, repeat("\n", cap), "accepted"},
+      {"blocks of 200 labels, each with a distinct first label", Format::hcl,
+       numbered(cat(repeat(" b", 199), " {}\n"), cap, "a"),
+       "line 1001: more than 200000 nested tables"},
       {"numbers in a flow sequence in a flow sequence", Format::yaml,
        cat("a: [[", repeat("1,", (cap - 9) / 2), "1]]\n"), heldTokens},
       {"numbers in a flow sequence on a line of its own", Format::yaml,
@@ -554,11 +594,14 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
        cat("- [", repeat("1,", 69999), "1]\n"), "the document is not a mapping"},
       // toml++ keeps a node of some 150 bytes for each value.
       {"half a million numbers in a TOML array", Format::toml,
-       cat("a = [", repeat("1,", (cap - 8) / 2), "1]\n"), "more than 100000 values"},
+       cat("a = [", repeat("1,", (cap - 8) / 2), "1]\n"), "more than 10000 values"},
       {"empty inline tables in a TOML array", Format::toml,
-       cat("a = [", repeat("{},", (cap - 8) / 3), "{}]\n"), "more than 100000 values"},
-      {"90000 values in a TOML array", Format::toml, cat("a = [", repeat("1,", 89999), "1]\n"),
+       cat("a = [", repeat("{},", (cap - 8) / 3), "{}]\n"), "more than 10000 values"},
+      {"9000 values in a TOML array", Format::toml, cat("a = [", repeat("1,", 8999), "1]\n"),
        "accepted"},
+      {"dotted keys 199 parts deep, then through the last", Format::toml, deepThenThrough(248),
+       "more than 10000 values"},
+      {"the same, the most the count allows", Format::toml, deepThenThrough(25), "accepted"},
       {"commas and brackets in TOML strings and comments", Format::toml,
        cat("a = '", repeat(",", cap / 2), "'\n# ", repeat("[", cap / 2 - 20), "\n"), "accepted"},
   };

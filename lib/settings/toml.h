@@ -1,5 +1,5 @@
 // toml++ in its header-only form, as the readers and tests include it, with
-// two of its faults on malformed input worked around.
+// three of its faults worked around: two on malformed input, one in a value.
 //
 // Its parser asserts (and, built by clang, tells the optimiser to assume)
 // conditions on malformed input that do not always hold, such as a key that
@@ -11,10 +11,19 @@
 // branch for U+00A1 to U+0499, so a file with, say, "é" where white space may
 // stand was undefined behaviour. The test is replaced by an exact one.
 //
-// Both lean on names inside toml++ 3.3.0 (TOML_ASSERT and __builtin_assume in
-// its parser, is_non_ascii_horizontal_whitespace), which another release may
-// rename or no longer need: so any other release stops the build here until
-// toml_test.cpp, which feeds the inputs that needed them, passes with it.
+// Its parser takes non-ASCII white space (U+00A0, U+3000...) for white space
+// in two places: where it skips white space outside strings, only to refuse
+// it there, and after a backslash at the end of a line in a multi-line basic
+// string, where it trims it from the value. TOML's white space is the space
+// and the tab alone, so in the parser that test is ASCII only: the string
+// keeps those characters, and outside strings they are refused all the same,
+// by whatever comes next.
+//
+// All three lean on names inside toml++ 3.3.0 (TOML_ASSERT and
+// __builtin_assume in its parser, is_non_ascii_horizontal_whitespace and
+// is_horizontal_whitespace), which another release may rename or no longer
+// need: so any other release stops the build here until toml_test.cpp, which
+// feeds the inputs that needed them, passes with it.
 #pragma once
 
 #include <toml++/impl/version.h>
@@ -43,7 +52,11 @@ TOML_IMPL_NAMESPACE_START {
 TOML_IMPL_NAMESPACE_END;
 
 #define is_non_ascii_horizontal_whitespace isNonAsciiHorizontalSpace
+#include <toml++/impl/forward_declarations.h>  // unicode.h needs it first
+#include <toml++/impl/unicode.h>
+#define is_horizontal_whitespace is_ascii_horizontal_whitespace
 #include <toml++/toml.h>
+#undef is_horizontal_whitespace
 #undef is_non_ascii_horizontal_whitespace
 
 #if defined(__clang__)

@@ -78,11 +78,15 @@ size_t stringEnd(std::string_view s, size_t i) {
 }
 
 // toml++ keeps a node of some 150 bytes for each value, array and table, so
-// a file of half a million short array elements would take some 75 MiB, and
-// one of distinct dotted keys (a table for each part) 160 MiB. maxValues
-// bounds them, counted here as the "=", ",", ".", "[" and "{" outside strings
-// and comments: no fewer than there are values and tables.
-constexpr size_t maxValues = 100000;
+// a file of half a million short array elements would take some 75 MiB. And
+// it finds each table that a dotted key or a header passes through, when the
+// table exists already, by a search through every such table made so far:
+// n dotted parts make n/2 tables and pass n/2 times through them at worst,
+// (n/2)^2 steps, 25 million at 10,000 parts (some 20 ms; 0.3 s in a
+// sanitizer build). maxValues bounds both, counted here as the "=", ",",
+// ".", "[" and "{" outside strings and comments: no fewer than there are
+// values, tables and parts.
+constexpr size_t maxValues = 10000;
 
 // What the text would make, counted without parsing: whether it nests deeper
 // than maxDepth, by the dots of each dotted key or table header and the
@@ -134,8 +138,15 @@ Value convert(const toml::node& node, int depth);
 
 Table convertTable(const toml::table& t, int depth) {
   if (depth > maxDepth) throw TooDeep{};
+  // In file order, so that of two keys that fold to the same text the later
+  // wins, as in the other formats; toml++ keeps them in byte order.
+  std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+  for (const auto& [key, node] : t) entries.emplace_back(&key, &node);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.second->source().begin < b.second->source().begin;
+  });
   Table out;
-  for (const auto& [key, node] : t) out[foldKey(key.str())] = convert(node, depth + 1);
+  for (const auto& [key, node] : entries) out[foldKey(key->str())] = convert(*node, depth + 1);
   return out;
 }
 
