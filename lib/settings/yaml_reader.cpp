@@ -490,10 +490,11 @@ class Reader {
     if (!key.scalar) failAt(start, "a key is not a scalar");
   }
 
-  void put(Collection& c, const Node& key, Node value) {
+  // Puts the pair of `key` and `value` whose ":" stood at `colon`.
+  void put(Collection& c, const Node& key, Node value, const Mark& colon) {
     grow(c, value);
     if (key.merge) {
-      merge(c, std::move(value.value));
+      merge(c, std::move(value.value), colon);
       return;
     }
     std::string k = foldKey(*key.scalar);
@@ -501,14 +502,14 @@ class Reader {
     (*c.node.value.table())[k] = std::move(value.value);
   }
 
-  void merge(Collection& c, Value v) {
+  void merge(Collection& c, Value v, const Mark& colon) {
     if (Table* t = v.table()) {
       c.merged.push_back(std::move(*t));
       return;
     }
     List* l = std::get_if<List>(&v.data);
     if (!l || !std::all_of(l->begin(), l->end(), [](const Value& e) { return e.table(); })) {
-      fail("a merge key (<<) takes a mapping or a sequence of mappings");
+      failAt(colon, "a merge key (<<) takes a mapping or a sequence of mappings");
     }
     for (Value& e : *l) c.merged.push_back(std::move(*e.table()));
   }
@@ -643,11 +644,12 @@ class Reader {
       Key key = firstKey ? Key{std::move(*firstKey)} : mappingKey(col);
       firstKey.reset();
       Node value = scalarNode("", true, {});  // an explicit key may have no value
+      Mark colon = mark();
       if (atIndicator(':') && (!key.explicitKey || contentColumn() == col)) {
         ++at_;
         value = blockNode(col, key.explicitKey ? Place::explicitValue : Place::mappingValue);
       }
-      put(c, key.node, std::move(value));
+      put(c, key.node, std::move(value), colon);
       noTabIndent(skipToContent());
       if (contentColumn() != col) break;
     }
@@ -1070,11 +1072,12 @@ class Reader {
     keyText(key, start);
     if (explicitKey) flowSpace(indent);
     Node value = scalarNode("", true, {});
+    Mark colon = mark();
     if (peek() == ':') {
       ++at_;
       value = flowNode(indent);
     }
-    put(pair, key, std::move(value));
+    put(pair, key, std::move(value), colon);
     return close(std::move(pair), {});
   }
 
@@ -1092,11 +1095,12 @@ class Reader {
       keyText(key, start);
       flowSpace(indent);
       Node value = scalarNode("", true, {});
+      Mark colon = mark();
       if (atPairColon(json)) {
         ++at_;
         value = flowNode(indent);
       }
-      put(c, key, std::move(value));
+      put(c, key, std::move(value), colon);
       flowSpace(indent);
       if (peek() == ',') {
         ++at_;
