@@ -516,7 +516,7 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
        "document too large once aliases are expanded"},
       {"a tag with a % escape across [, ] and , (fuzz)", Format::yaml,
        cat(repeat("!", cap - 40), "hhhhhhhh[hhhhhhhh%h[[hhhhhh-hhhhhhSE"),
-       "line 1, column 1048556: expected ',' or ']' in a flow sequence"},
+       "line 1, column 1048545: unexpected text after a property"},
       {"tags of a run across ] and : up to a % (fuzz)", Format::yaml,
        cat(repeat(cat("!", repeat("h", 19), "]h:hh"), (cap - 8) / 25), "%hhhh`SE"),
        "line 1, column 21: unexpected ']'"},

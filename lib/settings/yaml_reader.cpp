@@ -32,6 +32,7 @@
 // and every other text that is not YAML, named by what was expected.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -134,7 +135,7 @@ enum class Place {
   root,           // a document's root
   mappingValue,   // after "key:": a block sequence may stand at the mapping's column
   compact,        // after "- " or "? ": a collection may begin on the same line
-  explicitValue,  // after the ": " of an explicit key: both
+  explicitEntry,  // after the "? " or ": " of an explicit entry: both
 };
 
 // The white space before the content skipToContent found.
@@ -171,17 +172,20 @@ class Reader {
       skipToContent();
       if (atEnd()) break;
       if (afterEnd) directives();
-      bool explicitStart = atMarker("---");
-      if (explicitStart) at_ += 3;
+      if (atMarker("...")) {  // no document before it
+        endMarker();
+        continue;
+      }
+      if (atMarker("---")) at_ += 3;
       Node root = blockNode(-1, Place::root);
       if (!first) first = std::move(root);
+      checking_ = true;
       anchors_.clear();
       handles_.clear();
       skipToContent();
       afterEnd = atMarker("...");
       if (afterEnd) {
-        at_ += 3;
-        if (!restOfLineIsEmpty()) fail("text after the document end marker \"...\"");
+        endMarker();
       } else if (!atEnd() && !atMarker("---")) {
         fail("unexpected text after the document");
       }
@@ -192,6 +196,11 @@ class Reader {
   }
 
  private:
+  void endMarker() {
+    at_ += 3;
+    if (!restOfLineIsEmpty()) fail("text after the document end marker \"...\"");
+  }
+
   // --- The cursor ---------------------------------------------------------
 
   bool atEnd() const { return at_ >= s_.size(); }
@@ -219,8 +228,7 @@ class Reader {
       text::Decoded d = text::decode(s_, i);
       if (!d.valid) refuse("not valid UTF-8");
       char32_t c = d.cp;
-      if ((c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c <= 0x9F && c != 0x85) ||
-          c == 0xFFFE || c == 0xFFFF) {
+      if ((c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c <= 0x9F && c != 0x85)) {
         char name[16];
         std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
         at_ = i;
@@ -315,9 +323,7 @@ class Reader {
     skipBlanks();
     std::string handle(word());
     bool named = handle.size() > 2 && handle.front() == '!' && handle.back() == '!' &&
-                 std::all_of(handle.begin() + 1, handle.end() - 1, [](char c) {
-                   return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
-                 });
+                 std::all_of(handle.begin() + 1, handle.end() - 1, isWordChar);
     if (handle != "!" && handle != "!!" && !named) fail("a bad tag handle \"" + handle + "\"");
     skipBlanks();
     std::string prefix(word());
@@ -338,8 +344,8 @@ class Reader {
       } else {
         return p;
       }
-      if (!isWhiteOrEnd(peek()) && !isFlowIndicator(peek()))
-        fail("unexpected text after a property");
+      // An empty node may end right after its properties, in a flow collection.
+      if (!isWhiteOrEnd(peek()) && !in(",]}", peek())) fail("unexpected text after a property");
       skipBlanks();
     }
   }
@@ -366,28 +372,30 @@ class Reader {
       at_ = close + 1;
       return verbatim;
     }
-    size_t from = at_;
-    while (!isWhiteOrEnd(peek()) && !isFlowIndicator(peek())) ++at_;
-    std::string_view text = s_.substr(from, at_ - from);
-    size_t bang = text.find('!');
-    std::string handle =
-        bang == std::string_view::npos ? "!" : "!" + std::string(text.substr(0, bang + 1));
-    std::string_view suffix = bang == std::string_view::npos ? text : text.substr(bang + 1);
-    if (handle == "!" && suffix.empty()) return "!";  // the non-specific tag
-    if (suffix.empty()) failAt(start, "a tag without a suffix");
-    auto declared = handles_.find(handle);
-    std::string prefix;
-    if (declared != handles_.end()) {
-      prefix = declared->second;
-    } else if (handle == "!!") {
-      prefix = "tag:yaml.org,2002:";
-    } else if (handle == "!") {
-      prefix = "!";
-    } else {
-      failAt(start, "the tag handle " + handle + " is not declared");
+    // A handle: "!!", "!name!", or the "!" already passed.
+    std::string handle = "!";
+    size_t word = at_;
+    while (isWordChar(peekAt(word))) ++word;
+    if (peekAt(word) == '!') {
+      handle = std::string(s_.substr(at_ - 1, word + 2 - at_));
+      at_ = word + 1;
     }
-    return prefix + unescaped(suffix, start);
+    size_t from = at_;
+    while (isTagChar(peek())) ++at_;
+    std::string_view suffix = s_.substr(from, at_ - from);
+    if (handle == "!" && suffix.empty()) return "!";  // the non-specific tag
+    auto declared = handles_.find(handle);
+    if (declared != handles_.end()) return declared->second + unescaped(suffix, start);
+    if (handle == "!!") return "tag:yaml.org,2002:" + unescaped(suffix, start);
+    if (handle != "!") failAt(start, "the tag handle " + handle + " is not declared");
+    return "!" + unescaped(suffix, start);  // a local tag
   }
+
+  static bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
+
+  // What a tag's suffix may hold: the characters of a URI but the flow
+  // indicators. YAML leaves out "!" too, which libfyaml accepts, as we do.
+  static bool isTagChar(char c) { return isWordChar(c) || in("#;/?:@&=+$_.~*'()%!", c); }
 
   // The text of a tag with its %XX escapes decoded.
   std::string unescaped(std::string_view s, const Mark& start) const {
@@ -485,14 +493,15 @@ class Reader {
     std::get<List>(c.node.value.data).push_back(std::move(item.value));
   }
 
-  // The text a node gives as a key: only a scalar has one.
-  void keyText(const Node& key, const Mark& start) const {
-    if (!key.scalar) failAt(start, "a key is not a scalar");
+  // Only a scalar may be a key of the document that is used.
+  void checkKey(const Node& key, const Mark& start) const {
+    if (!key.scalar && !checking_) failAt(start, "a key is not a scalar");
   }
 
   // Puts the pair of `key` and `value` whose ":" stood at `colon`.
   void put(Collection& c, const Node& key, Node value, const Mark& colon) {
     grow(c, value);
+    if (checking_) return;
     if (key.merge) {
       merge(c, std::move(value.value), colon);
       return;
@@ -521,7 +530,7 @@ class Reader {
   bool startsNode(const Gap& gap, int indent, Place place) const {
     if (contentColumn() < 0) return false;
     if (!gap.newLine || gap.indent > indent) return true;
-    bool sequenceMayAlign = place == Place::mappingValue || place == Place::explicitValue;
+    bool sequenceMayAlign = place == Place::mappingValue || place == Place::explicitEntry;
     return sequenceMayAlign && gap.indent == indent && !gap.tab && atIndicator('-');
   }
 
@@ -539,7 +548,7 @@ class Reader {
       start = mark();
       own = properties();
     }
-    bool fresh = gap.newLine || place == Place::compact || place == Place::explicitValue;
+    bool fresh = gap.newLine || place == Place::compact || place == Place::explicitEntry;
     return content(indent, gap, start, apart, own, fresh);
   }
 
@@ -557,7 +566,8 @@ class Reader {
   // collection may begin here.
   Node content(int indent, const Gap& gap, const Mark& start, const Properties& apart,
                const Properties& own, bool fresh) {
-    if (atIndicator('-') || atIndicator('?') || atIndicator(':')) {
+    bool emptyKey = own.any() && atIndicator(':');
+    if (!emptyKey && (atIndicator('-') || atIndicator('?') || atIndicator(':'))) {
       if (!fresh || own.any()) fail("a block collection cannot begin here");
       if (gap.tab) fail("a tab in indentation");
       return peek() == '-' ? blockSequence(column(), apart)
@@ -570,7 +580,7 @@ class Reader {
     if (isKeyEnd(start)) {
       if (!fresh) fail("a mapping cannot begin here");
       if (gap.tab) failAt(start, "a tab in indentation");
-      keyText(n, start);
+      checkKey(n, start);
       return blockMapping(static_cast<int>(start.at - start.lineStart), apart, std::move(n));
     }
     if (plain) n = plainRest(indent, std::move(n), own);
@@ -647,7 +657,7 @@ class Reader {
       Mark colon = mark();
       if (atIndicator(':') && (!key.explicitKey || contentColumn() == col)) {
         ++at_;
-        value = blockNode(col, key.explicitKey ? Place::explicitValue : Place::mappingValue);
+        value = blockNode(col, key.explicitKey ? Place::explicitEntry : Place::mappingValue);
       }
       put(c, key.node, std::move(value), colon);
       noTabIndent(skipToContent());
@@ -664,8 +674,8 @@ class Reader {
     Mark start = mark();
     if (atIndicator('?')) {
       ++at_;
-      Node key = blockNode(col, Place::compact);
-      keyText(key, start);
+      Node key = blockNode(col, Place::explicitEntry);
+      checkKey(key, start);
       skipToContent();
       return {std::move(key), true};
     }
@@ -673,7 +683,7 @@ class Reader {
     bool plain = !in("[{'\"*", peek());
     Node key = plain ? plainFirstLine(p) : flowInBlock(col, p);
     if (!isKeyEnd(start)) fail("expected ':' after a key");
-    keyText(key, start);
+    checkKey(key, start);
     return {std::move(key)};
   }
 
@@ -799,7 +809,9 @@ class Reader {
 
   Node plainFirstLine(const Properties& p) {
     if (!plainMayBegin(false)) {
-      if (atEnd() || isBreak(peek()) || atComment()) return scalarNode("", true, p);
+      if (atEnd() || isBreak(peek()) || atComment() || atIndicator(':')) {
+        return scalarNode("", true, p);
+      }
       unexpected();
     }
     return scalarNode(std::string(plainLine(false)), true, p);
@@ -1069,7 +1081,7 @@ class Reader {
   // cursor is at its ":" (or where one may be, after "?").
   Node flowPair(int indent, Node key, const Mark& start, bool explicitKey) {
     Collection pair = open(Table{});
-    keyText(key, start);
+    checkKey(key, start);
     if (explicitKey) flowSpace(indent);
     Node value = scalarNode("", true, {});
     Mark colon = mark();
@@ -1092,7 +1104,7 @@ class Reader {
       Node key = flowNode(indent);
       bool json = endsJsonLike() && at_ > start.at;
       if (at_ == start.at && peek() == ',') fail("an empty entry in a flow mapping");
-      keyText(key, start);
+      checkKey(key, start);
       flowSpace(indent);
       Node value = scalarNode("", true, {});
       Mark colon = mark();
@@ -1116,7 +1128,8 @@ class Reader {
   size_t at_ = 0;
   size_t line_ = 1;
   size_t lineStart_ = 0;
-  int depth_ = 0;  // the collections open
+  int depth_ = 0;          // the collections open
+  bool checking_ = false;  // in a later document, which is only checked
   long budget_ = aliasBudget;
   std::map<std::string, Node, std::less<>> anchors_;
   std::map<std::string, std::string, std::less<>> handles_;  // of %TAG
