@@ -364,7 +364,7 @@ class Reader {
     ++at_;
     if (peek() == '<') {
       size_t close = at_ + 1;
-      while (close < s_.size() && !isWhiteOrEnd(s_[close]) && s_[close] != '>') ++close;
+      while (isTagChar(peekAt(close)) || in(",[]", peekAt(close))) ++close;
       if (close >= s_.size() || s_[close] != '>' || close == at_ + 1) {
         failAt(start, "an unclosed verbatim tag");
       }

@@ -144,6 +144,8 @@ TEST(YamlReader, ReadsTheConstructsOfTheSubset) {
       {"a: 1\n...\nb: 2\n", "{a: 1}"},
       {"--- |\n  text\n---\na: 1\n", "refused: the document is not a mapping"},
       {"a: 1\n---\n[bad\n", "refused: line 4, column 1: expected ',' or ']' in a flow sequence"},
+      {"a: 1\n---\n[a]: b\n<<: 1\n", "{a: 1}"},  // a later document is only checked
+      {"...\na: 1\n", "{a: 1}"},                 // a document end marker with no document before it
       // Keys: folded, the later of two that meet wins, at every level.
       {"logfile: a\nLOGFILE: b\nT:\n  K: 1\n  k: 2\n", "{logfile: \"b\", t: {k: 2}}"},
       // Line ends: LF, CRLF, a lone CR.
@@ -182,6 +184,7 @@ TEST(YamlReader, ReadsTheConstructsOfTheSubset) {
       // Anchors and aliases, as values and as keys; properties on their own line.
       {"a: &x 1\n*x : 2\nb: &y\n  c: *x\nd: *y\n", "{1: 2, a: 1, b: {c: 1}, d: {c: 1}}"},
       {"a: &x\n  !!str\n  7\nb: *x\n", "{a: \"7\", b: \"7\"}"},
+      {"&a : v\n!!str : w\n", "{: \"w\"}"},
       // Tabs where YAML allows them.
       {"a:\n-\tx: 2\n", "refused: line 2, column 3: a tab in indentation"},
       {"a:\n- \t- x\n", "refused: line 2, column 4: a tab in indentation"},
