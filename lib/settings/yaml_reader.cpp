@@ -384,6 +384,7 @@ class Reader {
     while (isTagChar(peek())) ++at_;
     std::string_view suffix = s_.substr(from, at_ - from);
     if (handle == "!" && suffix.empty()) return "!";  // the non-specific tag
+    if (suffix.empty()) failAt(start, "a tag without a suffix");
     auto declared = handles_.find(handle);
     if (declared != handles_.end()) return declared->second + unescaped(suffix, start);
     if (handle == "!!") return "tag:yaml.org,2002:" + unescaped(suffix, start);

@@ -105,6 +105,7 @@ TEST(YamlReader, RefusesWhatAStreamMayNotHold) {
       {"%YAML 2.0\n---\n", "refused: line 1, column 10: unsupported YAML version \"2.0\""},
       {"a: !e!x 1\n", "refused: line 1, column 4: the tag handle !e! is not declared"},
       {"a: !<x 1\n", "refused: line 1, column 4: an unclosed verbatim tag"},
+      {"a: !! 1\n", "refused: line 1, column 4: a tag without a suffix"},
       {"a: \"\\q\"\n", "refused: line 1, column 6: an unknown escape"},
       {"a: \"\\ud800\"\n", "refused: line 1, column 11: an escape that is not a character"},
       {"a: 'x\n", "refused: line 2, column 1: an unterminated quoted scalar"},
