@@ -1,35 +1,53 @@
 // The part of YAML 1.2 a settings file needs, read in one pass by a cursor
-// over the text. Plain scalars are typed by the core schema; quoted and block
-// ones stay text. Of a stream of several documents the first is used; the
-// others must still be valid.
+// over the text; it looks ahead at most a line, and holds no token.
 //
 // What is read (n is the column of the collection a node belongs to, -1 for
-// a document's root):
+// a document's root; a function of the reader for each construct):
 //
-//   stream      bom? document*
-//   document    directive* "---"? node? "..."?   (a directive needs "---" after it)
-//   directive   "%YAML" 1.x | "%TAG" handle prefix | "%" other (ignored)
-//   node        properties? (block-seq | block-map | block-scalar | flow-node)
-//   properties  "&" anchor and "!" tag, in either order
-//   block-seq   lines "- " node at one column c > n (c = n for a mapping's value)
-//   block-map   lines at one column c > n of
-//                 key ":" node            (key: a one-line flow-node, <= 1024 characters)
-//                 "?" node (":" node)?    (the key must be a scalar)
-//                 "<<" ":" a mapping or a sequence of mappings, merged
-//   block-scalar ("|" | ">") indentation digit and chomping ("+", "-"), in either order
-//   flow-node   "*" alias | "[" entries "]" | "{" entries "}" | "'...'" | "\"...\"" | plain
-//   entry       node | key ":" node | "?" key (":" node)?
+//   stream        bom? (document | "..." line)*                           stream
+//   document      directive* ("---" | nothing) node ("..." line)?
+//   directive     "%YAML 1.x" | "%TAG" handle prefix | "%" other: ignored  directives
+//   node          properties? (block-seq | block-map | block-scalar | flow-node)
+//                                                          blockNode, content
+//   properties    "&" anchor and "!" tag, either order, on the node's line or
+//                 alone on the lines before it                 properties, tag
+//   block-seq     "- " node, on lines at one column c > n (c = n for the value
+//                 of a mapping entry, or after "?" or ":")     blockSequence
+//   block-map     lines at one column c > n of                 blockMapping
+//                   key ": " node     key a scalar on one line, <= 1024
+//                                     characters               mappingKey
+//                   "? " node (": " node)?   the key a scalar
+//                   "<<: " a mapping, or a sequence of mappings, merged
+//   block-scalar  ("|" | ">") digit? ("+" | "-")? (either order), then lines
+//                 indented more than n                         blockScalar
+//   flow-node     "*" alias | "[" entries "]" | "{" entries "}" | '...' |
+//                 "..." | plain                    flowNode, flowSequence,
+//                                  flowMapping, singleQuoted, doubleQuoted
+//   entry         node | "? "? key ": " node (in "[...]", a one-pair mapping)
+//   plain         up to ": ", " #" (and ",[]{}" in a flow collection), over
+//                 lines indented more than n    plainFirstLine, plainRest,
+//                                                              plainInFlow
 //
-// Comments begin with "#" after white space. Tabs separate tokens but never
-// indent a block collection. Lines end at LF, CRLF or a lone CR.
+// Comments begin with "#" at a line's start or after white space. Tabs
+// separate tokens but never indent: before a block collection's entry they
+// are refused. Lines end at LF, CRLF or a lone CR. A stream holds no control
+// character but tab and NEL.
 //
-// What is refused, each with "line L, column C: " before its text (the first
-// four without): "nesting too deep" past maxDepth open collections; "document
-// too large once aliases are expanded" past the alias budget; "the document is
-// not a mapping"; "not valid UTF-8"; "a control character U+.. is not
-// allowed"; a key that is not a scalar; an alias without its anchor before it;
-// an undeclared tag handle; a tab in indentation; a directive without "---";
-// and every other text that is not YAML, named by what was expected.
+// Values: a plain scalar is typed by the core schema (null, booleans,
+// integers, floats, else text); a quoted or block one is text. The tags "!"
+// and "!!str" make text; any other tag types the text as if it were plain.
+// Keys are folded to lower case; of two keys that meet, the later wins. Of
+// several documents the first is used; the others are only checked.
+//
+// What is refused: past maxDepth open collections, "nesting too deep"; past
+// the alias budget, "document too large once aliases are expanded"; a first
+// document that is neither a mapping nor empty, "the document is not a
+// mapping"; invalid UTF-8, "not valid UTF-8". Everything else that is not in
+// the grammar is refused with "line L, column C: " and what is wrong there:
+// "a key is not a scalar", "alias *x has no anchor before it", "the control
+// character U+0001 is not allowed", "a tab in indentation", "a directive
+// without "---" after it", "an implicit key longer than 1024 characters", and
+// the token that was not expected.
 
 #include <algorithm>
 #include <cctype>
@@ -720,7 +738,10 @@ class Reader {
         }
         deepestEmpty = std::max(deepestEmpty, spaces);
         at_ += static_cast<size_t>(spaces);
-        if (after == '\0') break;
+        if (after == '\0') {
+          empty += spaces > 0;  // a last line of blanks, as if it had its line break
+          break;
+        }
         nextLine();
         ++empty;
       }
@@ -741,7 +762,10 @@ class Reader {
       while (!atEnd() && !isBreak(peek())) ++at_;
       std::string_view line = s_.substr(from, at_ - from);
       if (line.empty()) {
-        if (atEnd()) break;
+        if (atEnd()) {
+          empty += spaces > 0;
+          break;
+        }
         nextLine();
         ++empty;
         continue;
@@ -758,7 +782,8 @@ class Reader {
       text = true;
       moreIndented = more;
       empty = 0;
-      // At the end of the input, a last line of blanks ends as if with a line break.
+      // At the end of the input, a last line of blanks ends as if it had its
+      // line break (as the test suite has it); a last line of text does not.
       endsInBreak = !atEnd() || line.find_first_not_of(" \t") == std::string_view::npos;
       if (!atEnd()) nextLine();
     }
