@@ -22,7 +22,7 @@
 //                 indented more than n                         blockScalar
 //   flow-node     "*" alias | "[" entries "]" | "{" entries "}" | '...' |
 //                 "..." | plain                    flowNode, flowSequence,
-//                                  flowMapping, singleQuoted, doubleQuoted
+//                                  flowMapping, quoted
 //   entry         node | "? "? key ": " node (in "[...]", a one-pair mapping)
 //   plain         up to ": ", " #" (and ",[]{}" in a flow collection), over
 //                 lines indented more than n    plainFirstLine, plainRest,
@@ -639,8 +639,7 @@ class Reader {
         return alias();
       case '[': return flowSequence(indent, p);
       case '{': return flowMapping(indent, p);
-      case '\'': return singleQuoted(indent, p);
-      default: return doubleQuoted(indent, p);
+      default: return quoted(indent, p);
     }
   }
 
@@ -918,60 +917,35 @@ class Reader {
     return breaks;
   }
 
-  Node singleQuoted(int indent, const Properties& p) {
-    ++at_;
+  // A single- or double-quoted scalar. A line break with the blanks around
+  // it folds to a space, n breaks to n-1 newlines.
+  Node quoted(int indent, const Properties& p) {
+    const char quote = get();
     std::string out;
-    size_t kept = 0;  // the text before the blanks at its end
+    size_t kept = 0;  // the text before the blanks of the source at its end
     for (;;) {
-      if (atEnd()) fail("an unterminated single-quoted scalar");
+      if (atEnd()) fail("an unterminated quoted scalar");
       char c = peek();
-      if (c == '\'') {
-        if (peek(1) != '\'') break;
-        out += '\'';
-        at_ += 2;
-        kept = out.size();
-      } else if (isBreak(c)) {
+      if (c == quote && !(quote == '\'' && peek(1) == '\'')) break;
+      if (isBreak(c)) {
         out.resize(kept);
         size_t breaks = foldedBreaks(indent);
         out += breaks == 1 ? std::string(" ") : std::string(breaks - 1, '\n');
-        kept = out.size();
-      } else {
-        out += c;
-        ++at_;
-        if (!isBlank(c)) kept = out.size();
-      }
-    }
-    ++at_;
-    return scalarNode(std::move(out), false, p);
-  }
-
-  Node doubleQuoted(int indent, const Properties& p) {
-    ++at_;
-    std::string out;
-    size_t kept = 0;
-    for (;;) {
-      if (atEnd()) fail("an unterminated double-quoted scalar");
-      char c = peek();
-      if (c == '"') break;
-      if (c == '\\' && isBreak(peek(1))) {
+      } else if (quote == '\'' && c == '\'') {
+        out += '\'';  // of two quotes
+        at_ += 2;
+      } else if (quote == '"' && c == '\\' && isBreak(peek(1))) {
         ++at_;  // an escaped line break: it and the white space after it vanish
-        size_t breaks = foldedBreaks(indent);
-        out.append(breaks - 1, '\n');
-        kept = out.size();
-      } else if (c == '\\') {
+        out.append(foldedBreaks(indent) - 1, '\n');
+      } else if (quote == '"' && c == '\\') {
         ++at_;
         escape(out);
-        kept = out.size();
-      } else if (isBreak(c)) {
-        out.resize(kept);
-        size_t breaks = foldedBreaks(indent);
-        out += breaks == 1 ? std::string(" ") : std::string(breaks - 1, '\n');
-        kept = out.size();
       } else {
         out += c;
         ++at_;
-        if (!isBlank(c)) kept = out.size();
+        if (isBlank(c)) continue;
       }
+      kept = out.size();
     }
     ++at_;
     return scalarNode(std::move(out), false, p);
@@ -1049,8 +1023,8 @@ class Reader {
         return alias();
       case '[': return flowSequence(indent, p);
       case '{': return flowMapping(indent, p);
-      case '\'': return singleQuoted(indent, p);
-      case '"': return doubleQuoted(indent, p);
+      case '\'':
+      case '"': return quoted(indent, p);
       default: return plainMayBegin(true) ? plainInFlow(indent, p) : scalarNode("", true, p);
     }
   }
