@@ -321,8 +321,8 @@ void Terminal::Impl::putCells(const Screen& screen) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const Cell& cell = screen.at(x, y);
-      if (cell.size == 0) continue;  // covered by the wide cluster before it
-      bool wide = x + 1 < w && screen.at(x + 1, y).size == 0;
+      if (cell.text.empty()) continue;  // covered by the wide cluster before it
+      bool wide = x + 1 < w && screen.at(x + 1, y).text.empty();
       bool changed =
           !sent || !screen.sameCell(*sent, x, y) || (wide && !screen.sameCell(*sent, x + 1, y));
       if (!changed) continue;
