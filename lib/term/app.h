@@ -61,7 +61,7 @@ class App {
   sys::Status loop();
   void readInput(short revents);
   void hungUp();
-  void dispatch(const Event& event, bool& redraw);
+  void dispatch(const Event& event);
   void resized();
   void continued();
   void redraw();
@@ -72,6 +72,7 @@ class App {
   bool mouse_ = false;
   Terminal* terminal_ = nullptr;
   bool stopped_ = false;
+  bool dirty_ = false;  // handled events wait for a redraw
   Ending ending_ = Ending::stopped;
   ResizeTimer timer_;
 };

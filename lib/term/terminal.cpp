@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -101,7 +100,6 @@ struct Terminal::Impl {
   int width = 0;
   int height = 0;
   InputDecoder decoder;
-  std::deque<Event> waiting;
   bool clearNext = false;
   bool cursorShown = true;     // until the start hides it
   std::optional<Screen> sent;  // the grid last copied to the terminal
@@ -187,7 +185,6 @@ void Terminal::Impl::release() {
   armed = false;
   restored = false;
   sent.reset();
-  waiting.clear();
 }
 
 Terminal::Terminal() : impl_(std::make_unique<Impl>()) {}
@@ -228,29 +225,19 @@ sys::Status Terminal::open(Options options) {
 
 int Terminal::inputFd() const { return impl_->inFd; }
 
-bool Terminal::eventsWaiting() const { return !impl_->waiting.empty(); }
-
 int Terminal::waitMs(std::int64_t nowMs) const { return impl_->decoder.waitMs(nowMs); }
 
-std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
+std::vector<Event> Terminal::readEvents(std::int64_t nowMs) {
   Impl& t = *impl_;
   std::vector<Event> events;
   if (t.inFd < 0) return events;
-  std::vector<Event> decoded;
-  if (t.waiting.size() < limit) {
-    t.readBuf.resize(readSize);
-    ssize_t n = ::read(t.inFd, t.readBuf.data(), t.readBuf.size());
-    if (n > 0) {
-      t.decoder.feed(std::string_view(t.readBuf.data(), static_cast<size_t>(n)), nowMs, decoded);
-      explicit_bzero(t.readBuf.data(), static_cast<size_t>(n));  // typed text may be secret
-    } else {
-      t.decoder.expire(nowMs, decoded);
-    }
-  }
-  t.waiting.insert(t.waiting.end(), decoded.begin(), decoded.end());
-  while (!t.waiting.empty() && events.size() < limit) {
-    events.push_back(std::move(t.waiting.front()));
-    t.waiting.pop_front();
+  t.readBuf.resize(readSize);
+  ssize_t n = ::read(t.inFd, t.readBuf.data(), t.readBuf.size());
+  if (n > 0) {
+    t.decoder.feed(std::string_view(t.readBuf.data(), static_cast<size_t>(n)), nowMs, events);
+    explicit_bzero(t.readBuf.data(), static_cast<size_t>(n));  // typed text may be secret
+  } else {
+    t.decoder.expire(nowMs, events);
   }
   return events;
 }
