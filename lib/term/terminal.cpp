@@ -147,7 +147,7 @@ sys::Status Terminal::Impl::checkStart() {
   if (!set) return set.error();
   charset = *set;
   if (tcgetattr(inFd, &saved) != 0) return guard::modeError("read", errno);
-  if (tcsetattr(inFd, TCSANOW, &saved) != 0) return guard::modeError("set", errno);
+  if (int err = guard::setMode(inFd, saved)) return guard::modeError("set", err);
   return sys::Ok{};
 }
 
@@ -158,7 +158,7 @@ sys::Status Terminal::Impl::setRaw() {
   cfmakeraw(&mode);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  if (tcsetattr(inFd, TCSANOW, &mode) != 0) return guard::modeError("set", errno);
+  if (int err = guard::setMode(inFd, mode)) return guard::modeError("set", err);
   return sys::Ok{};
 }
 
