@@ -152,10 +152,9 @@ size_t TextField::viewStart(size_t previous, int cells) const {
   int before = shownWidth(0, cursor_);
   if (before < cells && before + shownWidth(cursor_, text_.size()) <= cells) return 0;
   // The first start from which the cursor stands within cells - 1 columns,
-  // found going back from the cursor. Walking on from the view start instead
-  // reads all the text between them: after a jump to the end of 100,000
-  // characters a key and its redraw took 1.8 ms, past the 1 ms that
-  // form_bench bounds.
+  // found going back from the cursor. Walking on from the view start would
+  // read all the text between them, which after a jump to the end of 100,000
+  // characters puts a key and its redraw past the 1 ms that form_bench bounds.
   size_t start = cursor_;
   for (int used = 0; start > 0;) {
     text::ClusterSpan cluster = text::clusterBefore(text_, start);
