@@ -130,13 +130,9 @@ void App::resized() {
 }
 
 void App::redraw() {
-  // One grid for the whole run, made anew only when the size changes.
-  if (!screen_ || screen_->width() != terminal_->width() ||
-      screen_->height() != terminal_->height()) {
-    screen_.emplace(terminal_->width(), terminal_->height());
-  }
-  draw_(*screen_);
-  terminal_->draw(*screen_);
+  Screen screen(terminal_->width(), terminal_->height());
+  draw_(screen);
+  terminal_->draw(screen);
   dirty_ = false;
   timer_.redrawn(nowMs());
 }

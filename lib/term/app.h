@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include "sys/result.h"
 #include "tui/event.h"
@@ -67,7 +66,6 @@ class App {
   void redraw();
 
   Handler handle_;
-  std::optional<Screen> screen_;
   Painter draw_;
   bool mouse_ = false;
   Terminal* terminal_ = nullptr;

@@ -358,10 +358,7 @@ void Terminal::draw(const Screen& screen) {
   t.putCells(screen);
   t.placeCursor(screen);
   (void)sys::writeAll(t.outFd, t.out);
-  if (t.sent)
-    *t.sent = screen;
-  else
-    t.sent.emplace(screen);
+  t.sent = screen;
 }
 
 void Terminal::restore() {
