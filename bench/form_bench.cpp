@@ -1,7 +1,7 @@
 // Cost of the form model per key: typing into a field (with and without a
 // draw after each key), one key and its redraw anywhere in a long text, and
-// editing near the start of one. Figures per character should not grow with
-// the text.
+// editing near the start of one. A draw measures the whole text of a field,
+// so its cost grows with the text; only one key and its redraw is bounded.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -59,8 +59,7 @@ BENCHMARK(BM_TypeWideAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 // One key and the redraw after it, at the start, in the middle and at the end
 // of texts of 1,000 to 100,000 characters: each round is a pair of keys that
 // leaves the field as it was, and the figure is the time per key and redraw.
-// The bound is 10 us at any position in 100,000 characters, growing at most
-// linearly with the length.
+// The bound is 1 ms at any position in 100,000 characters.
 enum Pair { edit, step, word, jump };
 enum Where { start, middle, end };
 

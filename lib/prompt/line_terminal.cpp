@@ -38,22 +38,13 @@ std::atomic<bool> lineOpen{false};  // a prompt waits for its line to end
 std::atomic<bool> hiding{false};    // the hidden mode is in force
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Sets `mode` on `fd`, again when a signal cut the call short; 0 or the
-// errno of the failure. Async-signal-safe.
-int trySetMode(int fd, const termios& mode) {
-  while (tcsetattr(fd, TCSANOW, &mode) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
 // From the guard's handler, after a stop (which showed the terminal in the
 // mode found) or on SIGCONT: the answer's mode is set again. After a stop the
 // terminal has dropped what was typed of the line, so an open prompt is
 // written again: on a line of its own when the process did not stop at all
 // (an orphaned process group), as then no shell has written anything.
 void continued(bool afterStop) {
-  (void)trySetMode(state.fd, hiding ? state.hidden : state.line);
+  (void)term::guard::setMode(state.fd, hiding ? state.hidden : state.line);
   term::guard::rearm();
   if (!afterStop || !lineOpen) return;
   sigset_t pending;
@@ -76,7 +67,7 @@ void rememberPrompt(std::string_view prompt) {
 }
 
 sys::Status setMode(int fd, const termios& mode) {
-  if (int err = trySetMode(fd, mode)) return term::guard::modeError("set", err);
+  if (int err = term::guard::setMode(fd, mode)) return term::guard::modeError("set", err);
   return sys::Ok{};
 }
 

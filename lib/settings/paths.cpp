@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -13,10 +12,7 @@ namespace settings {
 
 std::string cleanPath(std::string_view path) {
   bool rooted = !path.empty() && path[0] == '/';
-  // Room for every element and the whole text up front: the vector and the
-  // result are then allocated once each, not grown step by step.
   std::vector<std::string_view> parts;
-  parts.reserve(static_cast<size_t>(std::count(path.begin(), path.end(), '/')) + 1);
   size_t pos = 0;
   while (pos <= path.size()) {
     size_t slash = path.find('/', pos);
@@ -35,7 +31,6 @@ std::string cleanPath(std::string_view path) {
     parts.push_back(part);
   }
   std::string out = rooted ? "/" : "";
-  out.reserve(path.size());
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += '/';
     out += parts[i];

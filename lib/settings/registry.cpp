@@ -137,14 +137,9 @@ void Registry::setConfigFile(std::string_view path) {
 }
 
 std::optional<std::string> Registry::findConfigFile() const {
-  // The directories are clean already, and a name without "/" joined to one
-  // leaves it clean: the candidates of a directory are then one stem with
-  // each extension, and only a name holding "/" needs the path cleaned.
-  bool plainName = configName_.find('/') == std::string::npos;
   for (const std::string& dir : paths_) {
-    std::string stem = (dir.empty() || dir == "/" ? dir : dir + "/") + configName_ + ".";
     for (const std::string& ext : supportedExtensions()) {
-      std::string candidate = plainName ? stem + ext : joinPath(dir, configName_ + "." + ext);
+      std::string candidate = joinPath(dir, configName_ + "." + ext);
       if (sys::pathPresence(candidate) == sys::Presence::exists && !sys::isDirectory(candidate)) {
         return candidate;
       }
@@ -193,8 +188,8 @@ sys::Status Registry::writeNewFile(const std::string& path) const {
 }
 
 Registry& global() {
-  // Never destroyed: nothing needs it torn down at exit, which every run
-  // would otherwise pay for.
+  // Never destroyed, so that nothing on the way out of the process can read
+  // it after its destructor has run.
   static Registry& registry = *new Registry();
   return registry;
 }

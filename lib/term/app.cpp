@@ -23,13 +23,6 @@ std::int64_t nowMs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Events taken from the terminal before they are handled and drawn; the rest
-// wait in the terminal until these are done. A burst of input (keys sent
-// faster than they are drawn) is drawn once per this many events: a redraw
-// costs as much as some hundreds of keys, and the screen still follows a long
-// burst within a millisecond or so.
-constexpr size_t queuedEvents = 1000;
-
 bool isCtrlC(const Event& event) {
   const KeyEvent* key = std::get_if<KeyEvent>(&event);
   return key && key->key == Key::ctrl && key->rune == 'c';
@@ -48,6 +41,7 @@ sys::Result<Ending> App::run() {
   if (sys::Status opened = terminal.open({mouse_}); !opened) return opened.error();
   terminal_ = &terminal;
   stopped_ = false;
+  dirty_ = false;
   ending_ = Ending::stopped;
   timer_ = ResizeTimer();
   redraw();
@@ -74,8 +68,8 @@ sys::Status App::loop() {
     pollfd fds[2] = {{terminal_->inputFd(), POLLIN, 0}, {guard::wakeFd(), POLLIN, 0}};
     std::int64_t now = nowMs();
     int inputWait = terminal_->waitMs(now);
-    int waitMs = terminal_->eventsWaiting() ? 0 : shorter(timer_.waitMs(now), inputWait);
-    int ready = poll(fds, 2, waitMs);
+    // Input that has been handled is drawn once no more is waiting.
+    int ready = poll(fds, 2, dirty_ ? 0 : shorter(timer_.waitMs(now), inputWait));
     if (ready < 0 && errno != EINTR) {
       int err = errno;
       return sys::Error("poll: " + sys::errnoText(err), err);
@@ -89,21 +83,20 @@ sys::Status App::loop() {
     }
     // An unfinished sequence is finished once no more input came in time.
     bool due = ready == 0 && inputWait >= 0;
-    if (fds[0].revents || terminal_->eventsWaiting() || due) readInput(fds[0].revents);
+    if (fds[0].revents || due) readInput(fds[0].revents);
+    if (!fds[0].revents && dirty_ && !stopped_) redraw();
     if (!stopped_ && timer_.takeDue(nowMs())) resized();
   }
   return sys::Ok{};
 }
 
 void App::readInput(short revents) {
-  std::vector<Event> events = terminal_->readEvents(nowMs(), queuedEvents);
+  std::vector<Event> events = terminal_->readEvents(nowMs());
   if (events.empty() && (revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp();
-  bool again = false;
   for (const Event& event : events) {
     if (stopped_) break;
-    dispatch(event, again);
+    dispatch(event);
   }
-  if (again && !stopped_) redraw();
 }
 
 // A terminal that hangs up ends the run as SIGHUP does; with SIGHUP ignored
@@ -114,14 +107,13 @@ void App::hungUp() {
   stop();
 }
 
-// Events read together are handled in turn and drawn once, after the last.
-void App::dispatch(const Event& event, bool& redraw) {
+void App::dispatch(const Event& event) {
   if (isCtrlC(event)) {
     ending_ = Ending::interrupted;
     stop();
   }
   bool changed = handle_(event);
-  redraw = redraw || changed || std::holds_alternative<KeyEvent>(event);
+  dirty_ = dirty_ || changed || std::holds_alternative<KeyEvent>(event);
 }
 
 // Stopped and continued: the terminal is taken over again and drawn whole at its size now.
@@ -138,13 +130,10 @@ void App::resized() {
 }
 
 void App::redraw() {
-  // One grid for the whole run, made anew only when the size changes.
-  if (!screen_ || screen_->width() != terminal_->width() ||
-      screen_->height() != terminal_->height()) {
-    screen_.emplace(terminal_->width(), terminal_->height());
-  }
-  draw_(*screen_);
-  terminal_->draw(*screen_);
+  Screen screen(terminal_->width(), terminal_->height());
+  draw_(screen);
+  terminal_->draw(screen);
+  dirty_ = false;
   timer_.redrawn(nowMs());
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include "sys/result.h"
 #include "tui/event.h"
@@ -61,17 +60,17 @@ class App {
   sys::Status loop();
   void readInput(short revents);
   void hungUp();
-  void dispatch(const Event& event, bool& redraw);
+  void dispatch(const Event& event);
   void resized();
   void continued();
   void redraw();
 
   Handler handle_;
-  std::optional<Screen> screen_;
   Painter draw_;
   bool mouse_ = false;
   Terminal* terminal_ = nullptr;
   bool stopped_ = false;
+  bool dirty_ = false;  // handled events wait for a redraw
   Ending ending_ = Ending::stopped;
   ResizeTimer timer_;
 };

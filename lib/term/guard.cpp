@@ -52,7 +52,7 @@ void putBack(bool ending) {
   if (!restorePending.exchange(false)) return;
   if (ending) writeBytes(state.end);
   writeBytes(state.restore);
-  tcsetattr(state.fd, TCSANOW, &state.mode);
+  (void)setMode(state.fd, state.mode);
 }
 
 // The process goes on after a stop, or was continued.
@@ -126,6 +126,13 @@ sys::Status copy(Bytes& to, std::string_view bytes) {
 sys::Error modeError(const char* what, int err) {
   return sys::Error(std::string("cannot ") + what + " the terminal's mode: " + sys::errnoText(err),
                     err);
+}
+
+int setMode(int fd, const termios& mode) {
+  while (tcsetattr(fd, TCSANOW, &mode) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }
 
 Blocked::Blocked() {

@@ -16,6 +16,10 @@ namespace term::guard {
 // "cannot WHAT the terminal's mode: reason".
 sys::Error modeError(const char* what, int err);
 
+// Sets `mode` on the terminal `fd` at once, again when a signal cut the call
+// short; 0 or the errno of the failure. Async-signal-safe.
+int setMode(int fd, const termios& mode);
+
 // Called from the signal handler when the process goes on after a stop
 // (`afterStop`), or was continued by SIGCONT. Async-signal-safe, and it must
 // call rearm() once it has taken the terminal over again.

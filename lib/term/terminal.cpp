@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -101,7 +100,6 @@ struct Terminal::Impl {
   int width = 0;
   int height = 0;
   InputDecoder decoder;
-  std::deque<Event> waiting;
   bool clearNext = false;
   bool cursorShown = true;     // until the start hides it
   std::optional<Screen> sent;  // the grid last copied to the terminal
@@ -149,7 +147,7 @@ sys::Status Terminal::Impl::checkStart() {
   if (!set) return set.error();
   charset = *set;
   if (tcgetattr(inFd, &saved) != 0) return guard::modeError("read", errno);
-  if (tcsetattr(inFd, TCSANOW, &saved) != 0) return guard::modeError("set", errno);
+  if (int err = guard::setMode(inFd, saved)) return guard::modeError("set", err);
   return sys::Ok{};
 }
 
@@ -160,7 +158,7 @@ sys::Status Terminal::Impl::setRaw() {
   cfmakeraw(&mode);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  if (tcsetattr(inFd, TCSANOW, &mode) != 0) return guard::modeError("set", errno);
+  if (int err = guard::setMode(inFd, mode)) return guard::modeError("set", err);
   return sys::Ok{};
 }
 
@@ -187,7 +185,6 @@ void Terminal::Impl::release() {
   armed = false;
   restored = false;
   sent.reset();
-  waiting.clear();
 }
 
 Terminal::Terminal() : impl_(std::make_unique<Impl>()) {}
@@ -228,29 +225,19 @@ sys::Status Terminal::open(Options options) {
 
 int Terminal::inputFd() const { return impl_->inFd; }
 
-bool Terminal::eventsWaiting() const { return !impl_->waiting.empty(); }
-
 int Terminal::waitMs(std::int64_t nowMs) const { return impl_->decoder.waitMs(nowMs); }
 
-std::vector<Event> Terminal::readEvents(std::int64_t nowMs, size_t limit) {
+std::vector<Event> Terminal::readEvents(std::int64_t nowMs) {
   Impl& t = *impl_;
   std::vector<Event> events;
   if (t.inFd < 0) return events;
-  std::vector<Event> decoded;
-  if (t.waiting.size() < limit) {
-    t.readBuf.resize(readSize);
-    ssize_t n = ::read(t.inFd, t.readBuf.data(), t.readBuf.size());
-    if (n > 0) {
-      t.decoder.feed(std::string_view(t.readBuf.data(), static_cast<size_t>(n)), nowMs, decoded);
-      explicit_bzero(t.readBuf.data(), static_cast<size_t>(n));  // typed text may be secret
-    } else {
-      t.decoder.expire(nowMs, decoded);
-    }
-  }
-  t.waiting.insert(t.waiting.end(), decoded.begin(), decoded.end());
-  while (!t.waiting.empty() && events.size() < limit) {
-    events.push_back(std::move(t.waiting.front()));
-    t.waiting.pop_front();
+  t.readBuf.resize(readSize);
+  ssize_t n = ::read(t.inFd, t.readBuf.data(), t.readBuf.size());
+  if (n > 0) {
+    t.decoder.feed(std::string_view(t.readBuf.data(), static_cast<size_t>(n)), nowMs, events);
+    explicit_bzero(t.readBuf.data(), static_cast<size_t>(n));  // typed text may be secret
+  } else {
+    t.decoder.expire(nowMs, events);
   }
   return events;
 }
@@ -321,8 +308,8 @@ void Terminal::Impl::putCells(const Screen& screen) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const Cell& cell = screen.at(x, y);
-      if (cell.size == 0) continue;  // covered by the wide cluster before it
-      bool wide = x + 1 < w && screen.at(x + 1, y).size == 0;
+      if (cell.text.empty()) continue;  // covered by the wide cluster before it
+      bool wide = x + 1 < w && screen.at(x + 1, y).text.empty();
       bool changed =
           !sent || !screen.sameCell(*sent, x, y) || (wide && !screen.sameCell(*sent, x + 1, y));
       if (!changed) continue;
@@ -371,10 +358,7 @@ void Terminal::draw(const Screen& screen) {
   t.putCells(screen);
   t.placeCursor(screen);
   (void)sys::writeAll(t.outFd, t.out);
-  if (t.sent)
-    *t.sent = screen;
-  else
-    t.sent.emplace(screen);
+  t.sent = screen;
 }
 
 void Terminal::restore() {

@@ -37,11 +37,9 @@ class Terminal {
   // Readable when input is waiting; -1 when not open.
   int inputFd() const;
 
-  // Reads what the terminal has sent (in large reads) and returns up to
-  // `limit` events stamped `nowMs`; the rest wait for the next call.
-  std::vector<Event> readEvents(std::int64_t nowMs, size_t limit);
-  // True when events wait that readEvents() can return without reading.
-  bool eventsWaiting() const;
+  // Reads what the terminal has sent (in one large read) and returns the
+  // events it completes, stamped `nowMs`.
+  std::vector<Event> readEvents(std::int64_t nowMs);
   // -1, or how long from `nowMs` to wait for more input before readEvents()
   // must be called anyway to finish an unfinished sequence.
   int waitMs(std::int64_t nowMs) const;

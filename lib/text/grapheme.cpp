@@ -29,22 +29,10 @@ Point pointAt(std::string_view s, size_t pos) {
 // As codePointWidth, and 1 for an invalid byte, as displayWidth counts it.
 int columns(const Point& p) { return p.prop ? p.prop->charwidth : 1; }
 
-// A printable ASCII byte with an ASCII byte (or nothing) on the far side is a
-// cluster of its own, one column wide: no rule joins ASCII to a neighbour but
-// CR LF. Most text is such bytes: without this answer a key and its redraw
-// in a long text took twice as long, past the 10 us that form_bench bounds.
-// `other` is s.size() when there is no neighbour.
-bool asciiCluster(std::string_view s, size_t at, size_t other) {
-  auto c = static_cast<unsigned char>(s[at]);
-  return c >= 0x20 && c < 0x7F &&
-         (other >= s.size() || static_cast<unsigned char>(s[other]) < 0x80);
-}
-
 }  // namespace
 
 ClusterSpan clusterAfter(std::string_view s, size_t pos) {
   if (pos >= s.size()) return {s.size(), s.size(), 0};
-  if (asciiCluster(s, pos, pos + 1)) return {pos, pos + 1, 1};
   Point first = pointAt(s, pos);
   size_t end = pos + first.d.len;
   int width = columns(first);
@@ -128,8 +116,6 @@ size_t startFrom(std::string_view s, size_t anchor, size_t pos) {
 ClusterSpan clusterBefore(std::string_view s, size_t pos) {
   if (pos == 0) return {0, 0, 0};
   pos = std::min(pos, s.size());
-  size_t before = pos >= 2 ? pos - 2 : s.size();
-  if (asciiCluster(s, pos - 1, before)) return {pos - 1, pos, 1};
   size_t last = prevCodePoint(s, pos);
   size_t from = startFrom(s, anchorAtOrBefore(s, last), last);
   return {from, pos, displayWidth(s.substr(from, pos - from))};

@@ -11,21 +11,20 @@ namespace tui {
 
 // --- building ------------------------------------------------------------
 
-void Form::setTitle(std::string title) {
-  title_ = std::move(title);
-  titleWidth_ = text::displayWidth(title_);
-}
+void Form::setTitle(std::string title) { title_ = std::move(title); }
 
 void Form::addTextField(std::string label, int width, char32_t mask) {
   fields_.emplace_back(std::move(label), width, mask);
-  fieldWidths_.push_back(width);
-  labelColumn_ = std::max(labelColumn_, fields_.back().labelWidth() + 1);
+  views_.push_back(0);
 }
 
 void Form::addButton(std::string label, std::function<void()> action) {
-  int width = text::displayWidth(label);
-  buttons_.push_back({std::move(label), width, std::move(action)});
-  buttonWidths_.push_back(width);
+  buttons_.push_back({std::move(label), std::move(action)});
+}
+
+void Form::setText(int field, std::string text) {
+  fields_[field].setText(std::move(text));
+  views_[field] = 0;
 }
 
 std::vector<std::string> Form::fieldTexts() const {
@@ -37,6 +36,7 @@ std::vector<std::string> Form::fieldTexts() const {
 
 void Form::wipeTexts() {
   for (TextField& field : fields_) field.wipeText();
+  std::fill(views_.begin(), views_.end(), 0);
 }
 
 int Form::focus() const { return focus_; }
@@ -71,16 +71,17 @@ bool Form::handleKey(const KeyEvent& key) {
   }
   if (focus_ >= fieldCount()) return key.key == Key::enter && press(focus_ - fieldCount());
   if (key.key == Key::enter) return setFocus((focus_ + 1) % count);
-  bool changed = handleFieldKey(fields_[focus_], key);
-  if (changed) follow(focus_);
-  return changed;
+  if (key.key == Key::backspace || (key.key == Key::ctrl && key.rune == U'h'))
+    return backspace(focus_);
+  return handleFieldKey(fields_[focus_], key);
 }
 
-// The view start follows the cursor at once, as a draw after the key would
-// have it, so that keys handled together before one draw end the same way.
-void Form::follow(int k) {
-  layOut(width_, height_);
-  fields_[k].followCursor(geometry_.fields[k].cells);
+// With the view start then at or after the cursor, the text shows from its
+// start again.
+bool Form::backspace(int k) {
+  if (!fields_[k].backspace()) return false;
+  if (views_[k] >= fields_[k].cursor()) views_[k] = 0;
+  return true;
 }
 
 bool Form::handleFieldKey(TextField& field, const KeyEvent& key) {
@@ -91,21 +92,15 @@ bool Form::handleFieldKey(TextField& field, const KeyEvent& key) {
     case Key::right: return key.alt ? field.moveWordRight() : field.moveRight();
     case Key::home: return field.moveHome();
     case Key::end: return field.moveEnd();
-    case Key::backspace: return field.backspace();
     case Key::del: return field.deleteForward();
     default: return false;  // Up, Down, Insert, pages, function keys and the rest
   }
 }
 
 // A paste goes into the focused field as one edit; on a button it does
-// nothing, so that pasted text can never press one. Like a typed key, its
-// text is held to the typed-text rule here too, whoever made the event.
+// nothing, so that pasted text can never press one.
 bool Form::handlePaste(const PasteEvent& paste) {
-  if (focus_ >= fieldCount()) return false;
-  std::string text = text::typedText(paste.text);
-  if (text.empty() || !fields_[focus_].insert(text)) return false;
-  follow(focus_);
-  return true;
+  return focus_ < fieldCount() && fields_[focus_].insert(paste.text);
 }
 
 bool Form::handleRune(TextField& field, const KeyEvent& key) {
@@ -131,7 +126,6 @@ bool Form::handleCtrl(TextField& field, char32_t letter) {
   switch (letter) {
     case U'a': return field.moveHome();
     case U'e': return field.moveEnd();
-    case U'h': return field.backspace();
     case U'k': return field.deleteToEnd();
     case U'u': return field.deleteAll();
     case U'w': return field.deleteWordBefore();
@@ -151,18 +145,14 @@ bool Form::handleMouse(const MouseEvent& mouse) {
 }
 
 bool Form::clickAt(int x, int y) {
-  layOut(width_, height_);
-  const FormGeometry& g = geometry_;
+  FormGeometry g = layOut();
   if (x < g.contentLeft || x >= g.contentRight) return false;
   for (int k = 0; k < fieldCount(); ++k) {
     const FieldSlot& slot = g.fields[k];
     if (!slot.shown || y != slot.row) continue;
     bool changed = setFocus(k);
-    if (x >= slot.cellsX && fields_[k].placeCursorAt(x - slot.cellsX)) {
-      follow(k);
-      changed = true;
-    }
-    return changed;
+    size_t view = fields_[k].viewStart(views_[k], slot.cells);
+    return (x >= slot.cellsX && fields_[k].placeCursorAt(view, x - slot.cellsX)) || changed;
   }
   for (int i = 0; i < buttonCount(); ++i) {
     const ButtonSlot& slot = g.buttons[i];
@@ -175,21 +165,70 @@ bool Form::clickAt(int x, int y) {
 
 // --- drawing -------------------------------------------------------------
 
-void Form::layOut(int width, int height) {
-  FormShape shape{labelColumn_, fieldWidths_, buttonWidths_};
-  layOutForm(shape, width, height, focus_, geometry_);
+namespace {
+
+constexpr int inset = 2;      // frame plus margin, on every side
+constexpr int buttonPad = 4;  // a button is this much wider than its label
+constexpr int buttonGap = 1;
+
+int fieldRow(int k) { return inset + 2 * k; }
+
+// Rows to move every element up by so that the focused row `y` shows above
+// `bottom`, the first row below the content area.
+int scrollFor(int y, int bottom) {
+  if (y + 1 <= bottom) return 0;
+  int shift = y + 1 - bottom;
+  if (y - shift < inset) shift = y - inset;
+  return shift;
+}
+
+}  // namespace
+
+// Laid out for the size of the last draw or resize, with the focused element in view.
+FormGeometry Form::layOut() const {
+  int labelColumn = 1;  // the widest label plus one
+  for (const TextField& field : fields_)
+    labelColumn = std::max(labelColumn, field.labelWidth() + 1);
+  int buttonRow = fieldRow(fieldCount());
+  int bottom = height_ - inset;
+  int shift = scrollFor(focus_ < fieldCount() ? fieldRow(focus_) : buttonRow, bottom);
+  auto shown = [&](int row) { return row >= inset && row < bottom; };
+
+  FormGeometry g{inset, width_ - inset, {}, {}};
+  int cellsX = inset + labelColumn;
+  for (int k = 0; k < fieldCount(); ++k) {
+    int row = fieldRow(k) - shift;
+    g.fields.push_back({row, shown(row), std::max(0, std::min(labelColumn, width_ - 2 * inset)),
+                        cellsX,
+                        std::max(0, std::min(fields_[k].width(), g.contentRight - cellsX))});
+  }
+  int x = inset;
+  for (const Button& button : buttons_) {
+    int full = text::displayWidth(button.label) + buttonPad;
+    int row = buttonRow - shift;
+    int width = std::max(0, std::min(full, g.contentRight - x));
+    g.buttons.push_back({row, shown(row) && width > 0, x, width});
+    x += full + buttonGap;
+  }
+  return g;
+}
+
+size_t Form::viewStart(int field) const {
+  return fields_[field].viewStart(views_[field], layOut().fields[field].cells);
 }
 
 void Form::draw(Screen& screen) {
   width_ = screen.width();
   height_ = screen.height();
-  layOut(width_, height_);
+  FormGeometry g = layOut();
+  for (int k = 0; k < fieldCount(); ++k)
+    views_[k] = fields_[k].viewStart(views_[k], g.fields[k].cells);
   screen.fill(" ", defaultColor, colors_.background);
   drawFrame(screen);
   drawTitle(screen);
-  for (int k = 0; k < fieldCount(); ++k) drawField(screen, k);
-  for (int i = 0; i < buttonCount(); ++i) drawButton(screen, i);
-  placeCursor(screen);
+  for (int k = 0; k < fieldCount(); ++k) drawField(screen, g.fields[k], k);
+  for (int i = 0; i < buttonCount(); ++i) drawButton(screen, g.buttons[i], i);
+  placeCursor(screen, g);
 }
 
 void Form::drawFrame(Screen& screen) const {
@@ -211,7 +250,7 @@ void Form::drawFrame(Screen& screen) const {
 void Form::drawTitle(Screen& screen) const {
   if (width_ < 4 || height_ < 1) return;
   int room = width_ - 2;
-  if (titleWidth_ <= room) {
+  if (text::displayWidth(title_) <= room) {
     screen.putText(1, 0, title_, 1, 1 + room, colors_.title, defaultColor);
     return;
   }
@@ -219,20 +258,18 @@ void Form::drawTitle(Screen& screen) const {
   screen.put(room, 0, "\u2026", 1, colors_.title, defaultColor);
 }
 
-void Form::drawField(Screen& screen, int k) {
-  const FieldSlot& slot = geometry_.fields[k];
+void Form::drawField(Screen& screen, const FieldSlot& slot, int k) const {
   if (!slot.shown) return;
-  TextField& field = fields_[k];
-  int left = geometry_.contentLeft;
+  const TextField& field = fields_[k];
+  int left = inset;
   screen.putText(left, slot.row, field.label(), left, left + slot.labelColumns, colors_.label,
                  colors_.background);
   if (slot.cells <= 0) return;
-  field.followCursor(slot.cells);
-  field.draw(screen, slot.cellsX, slot.row, slot.cells, colors_.fieldText, colors_.field);
+  field.draw(screen, views_[k], slot.cellsX, slot.row, slot.cells, colors_.fieldText,
+             colors_.field);
 }
 
-void Form::drawButton(Screen& screen, int i) const {
-  const ButtonSlot& slot = geometry_.buttons[i];
+void Form::drawButton(Screen& screen, const ButtonSlot& slot, int i) const {
   if (!slot.shown) return;
   bool focused = focus_ == fieldCount() + i;
   int fg = focused ? colors_.button : colors_.buttonLabel;
@@ -241,17 +278,17 @@ void Form::drawButton(Screen& screen, int i) const {
   screen.putRun(slot.x, slot.row, slot.width, " ", fg, bg);
   // Centred, also in a button narrowed below its label: then the label loses
   // columns on both sides, the odd one on the right.
-  int offset = (slot.width - button.labelWidth) / 2;
+  int offset = (slot.width - text::displayWidth(button.label)) / 2;
   screen.putText(slot.x + offset, slot.row, button.label, slot.x, slot.x + slot.width, fg, bg);
 }
 
 // In the focused field at its cursor; hidden while a button has the focus.
-void Form::placeCursor(Screen& screen) const {
+void Form::placeCursor(Screen& screen, const FormGeometry& g) const {
   screen.hideCursor();
   if (focus_ >= fieldCount()) return;
-  const FieldSlot& slot = geometry_.fields[focus_];
+  const FieldSlot& slot = g.fields[focus_];
   if (!slot.shown || slot.cells <= 0) return;
-  screen.showCursor(slot.cellsX + fields_[focus_].cursorColumn(), slot.row);
+  screen.showCursor(slot.cellsX + fields_[focus_].cursorColumn(views_[focus_]), slot.row);
 }
 
 }  // namespace tui

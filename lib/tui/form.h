@@ -9,11 +9,36 @@
 
 #include "click.h"
 #include "event.h"
-#include "form_layout.h"
 #include "screen.h"
 #include "text_field.h"
 
 namespace tui {
+
+// Where the elements of a form go on a screen of a given size: inside a
+// one-cell frame and a one-cell margin, the fields on every other row with
+// their labels in a column of their own, the buttons side by side on the row
+// after the next, scrolled up so that the focused element stays in view.
+struct FieldSlot {
+  int row = 0;
+  bool shown = false;    // the row lies inside the content area
+  int labelColumns = 0;  // columns the label may use, from the content's left edge
+  int cellsX = 0;        // first field cell
+  int cells = 0;         // field cells drawn (0: none)
+};
+
+struct ButtonSlot {
+  int row = 0;
+  bool shown = false;
+  int x = 0;
+  int width = 0;  // narrowed to what is left of the content area
+};
+
+struct FormGeometry {
+  int contentLeft = 0;   // first column of the content area
+  int contentRight = 0;  // one past its last column
+  std::vector<FieldSlot> fields;
+  std::vector<ButtonSlot> buttons;
+};
 
 // Palette indexes for each part of the form; defaultColor is the terminal's own.
 struct FormColors {
@@ -35,14 +60,15 @@ class Form {
   void addTextField(std::string label, int width, char32_t mask = 0);
   void addButton(std::string label, std::function<void()> action);
   // Gives a field a text, with the cursor at its end (index < fieldCount()).
-  void setText(int field, std::string text) { fields_[field].setText(std::move(text)); }
+  void setText(int field, std::string text);
 
   // Handles one event; returns true when something changed that must be redrawn.
   // Ctrl-C is left to the application: the form ignores it.
   bool handle(const Event& event);
 
-  // Lays the form out for the screen's size and draws every cell and the cursor.
-  // Remembers the size, so that clicks can be placed until the next draw.
+  // Lays the form out for the screen's size and draws every cell and the
+  // cursor. Remembers the size and each field's view start, so that clicks
+  // can be placed until the next draw.
   void draw(Screen& screen);
 
   // The current texts of the text fields, in the order they were added.
@@ -58,12 +84,12 @@ class Form {
   int buttonCount() const { return static_cast<int>(buttons_.size()); }
   const std::string& text(int field) const { return fields_[field].text(); }
   size_t cursor(int field) const { return fields_[field].cursor(); }
-  size_t viewStart(int field) const { return fields_[field].viewStart(); }
+  // The view start the next draw shows.
+  size_t viewStart(int field) const;
 
  private:
   struct Button {
     std::string label;
-    int labelWidth;
     std::function<void()> action;
   };
 
@@ -71,34 +97,32 @@ class Form {
   bool setFocus(int index);
   bool handleKey(const KeyEvent& key);
   bool handleFieldKey(TextField& field, const KeyEvent& key);
+  bool backspace(int field);
   bool handleRune(TextField& field, const KeyEvent& key);
   bool handlePaste(const PasteEvent& paste);
   bool handleCtrl(TextField& field, char32_t letter);
   bool handleMouse(const MouseEvent& mouse);
   bool clickAt(int x, int y);
   bool press(int button);
-  void follow(int field);
 
-  void layOut(int width, int height);
+  FormGeometry layOut() const;
   void drawFrame(Screen& screen) const;
   void drawTitle(Screen& screen) const;
-  void drawField(Screen& screen, int k);
-  void drawButton(Screen& screen, int i) const;
-  void placeCursor(Screen& screen) const;
+  void drawField(Screen& screen, const FieldSlot& slot, int k) const;
+  void drawButton(Screen& screen, const ButtonSlot& slot, int i) const;
+  void placeCursor(Screen& screen, const FormGeometry& g) const;
 
   std::string title_;
-  int titleWidth_ = 0;
   std::vector<TextField> fields_;
   std::vector<Button> buttons_;
-  std::vector<int> fieldWidths_;  // the shape the layout works on
-  std::vector<int> buttonWidths_;
-  int labelColumn_ = 1;  // the widest label plus one
   int focus_ = 0;
   FormColors colors_;
 
-  int width_ = 0;  // size of the last draw or resize
+  // What the last draw showed: the size (or that of a resize since), and
+  // each field's view start, from which the next draw's follows the cursor.
+  int width_ = 0;
   int height_ = 0;
-  FormGeometry geometry_;
+  std::vector<size_t> views_;
   ClickTracker clicks_;
 };
 

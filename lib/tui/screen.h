@@ -2,7 +2,6 @@
 // backend copies it to the real screen, tests read it directly.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +17,13 @@ constexpr int black = 0, maroon = 1, green = 2, olive = 3, navy = 4, purple = 5,
               aqua = 14, white = 15;
 }
 
-// One cell: its colours and where its cluster's bytes are in the screen's
-// store of texts. The cells a wide cluster covers after its first have no
-// bytes and keep its colours. A cell holds no string of its own: copying one
-// per cell on every fill and put doubled the cost of a draw, past the 10 us
-// that form_bench bounds for a key and its redraw.
+// One cell: its cluster's text and its colours. The cells a wide cluster
+// covers after its first have empty text and keep its colours.
 struct Cell {
-  std::uint32_t from = 0;  // first byte of the text in the store
-  std::uint32_t size = 1;  // bytes of the text; 0 in a covered cell
+  std::string text = " ";
   int fg = defaultColor;
   int bg = defaultColor;
+  bool operator==(const Cell&) const = default;
 };
 
 class Screen {
@@ -42,9 +38,9 @@ class Screen {
   void fill(std::string_view cluster, int fg, int bg);
   const Cell& at(int x, int y) const { return cells_[index(x, y)]; }  // x, y must be inside
   // The cluster in the cell; empty in the second cell of a wide one.
-  std::string_view text(int x, int y) const;
+  std::string_view text(int x, int y) const { return at(x, y).text; }
   // Same text and colours as cell (x, y) of `other`, which has this size.
-  bool sameCell(const Screen& other, int x, int y) const;
+  bool sameCell(const Screen& other, int x, int y) const { return at(x, y) == other.at(x, y); }
 
   // Draws one cluster of display width `columns` (usually 0 to 2; a joined
   // emoji sequence may count more) at (x, y). A wide cluster also claims the
@@ -76,17 +72,10 @@ class Screen {
   size_t index(int x, int y) const {
     return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
   }
-  void keep(std::string_view text);
-  void compact();
 
   int width_;
   int height_;
   std::vector<Cell> cells_;
-  // The texts of all cells, one after the other; a text drawn over stays
-  // until fill() starts the store anew, or until the store has grown to
-  // twice what the cells show, when compact() copies out what they show.
-  std::string texts_ = " ";
-  size_t compactAt_ = 4096;
   bool cursorVisible_ = false;
   int cursorX_ = 0;
   int cursorY_ = 0;

@@ -33,41 +33,24 @@ int TextField::shownWidth(size_t from, size_t to) const {
   return static_cast<int>(text::codePointCount(part)) * maskWidth();
 }
 
-// True when the text between two boundaries takes at most `columns` columns;
-// stops reading once it is wider, so that a long text costs no more than the
-// part that fits.
-bool TextField::fitsIn(size_t from, size_t to, int columns) const {
-  int used = 0;
-  for (size_t i = from; i < to;) {
-    text::ClusterSpan cluster = text::clusterAfter(text_, i);
-    used += mask_.empty() ? cluster.width : shownWidth(i, cluster.to);
-    if (used > columns) return false;
-    i = cluster.to;
-  }
-  return true;
-}
-
 // --- edits ---------------------------------------------------------------
 
 void TextField::wipeText() {
   sys::wipe(text_);
-  cursor_ = view_ = 0;
+  cursor_ = 0;
 }
 
 void TextField::setText(std::string text) {
   text_ = std::move(text);
   cursor_ = text_.size();
-  view_ = 0;
 }
 
 bool TextField::insert(std::string_view utf8) {
   if (utf8.empty()) return false;
   size_t at = cursor_;
   text_.insert(at, utf8);
-  if (view_ > at) view_ += utf8.size();
   // What was typed may join the clusters around it (a combining mark, a
-  // second regional indicator), so both positions go back onto boundaries.
-  view_ = text::clusterStart(text_, view_);
+  // second regional indicator), so the cursor goes onto a boundary.
   cursor_ = boundaryAtOrAfter(at + utf8.size());
   return true;
 }
@@ -75,49 +58,37 @@ bool TextField::insert(std::string_view utf8) {
 bool TextField::backspace() {
   if (cursor_ == 0) return false;
   size_t from = text::prevCluster(text_, cursor_);
-  erase(from, cursor_);
+  text_.erase(from, cursor_ - from);
   cursor_ = text::clusterStart(text_, from);
-  if (view_ >= cursor_) view_ = 0;
   return true;
 }
 
 bool TextField::deleteForward() {
   if (cursor_ >= text_.size()) return false;
-  erase(cursor_, text::nextCluster(text_, cursor_));
+  text_.erase(cursor_, text::nextCluster(text_, cursor_) - cursor_);
   cursor_ = text::clusterStart(text_, cursor_);
   return true;
 }
 
 bool TextField::deleteToEnd() {
   if (cursor_ >= text_.size()) return false;
-  erase(cursor_, text_.size());
+  text_.erase(cursor_);
   return true;
 }
 
 bool TextField::deleteAll() {
   if (text_.empty()) return false;
   text_.clear();
-  cursor_ = view_ = 0;
+  cursor_ = 0;
   return true;
 }
 
 bool TextField::deleteWordBefore() {
   std::optional<size_t> start = wordStartBefore(cursor_);
   if (!start) return false;
-  erase(*start, cursor_);
+  text_.erase(*start, cursor_ - *start);
   cursor_ = text::clusterStart(text_, *start);
   return true;
-}
-
-// The caller sets the cursor.
-void TextField::erase(size_t from, size_t to) {
-  text_.erase(from, to - from);
-  if (view_ >= to) {
-    view_ -= to - from;
-  } else if (view_ > from) {
-    view_ = from;
-  }
-  view_ = text::clusterStart(text_, view_);
 }
 
 size_t TextField::boundaryAtOrAfter(size_t pos) const {
@@ -173,46 +144,30 @@ std::optional<size_t> TextField::wordEndAfter(size_t pos) const {
 
 // --- view and drawing ----------------------------------------------------
 
-void TextField::followCursor(int cells) {
-  if (cells <= 0) {
-    view_ = std::min(view_, cursor_);
-    return;
-  }
-  // One walk back from the cursor answers both questions: from where the
-  // cursor stands within the cells, and whether the text before it is narrow
-  // enough to show from its start.
-  int before = 0;
-  size_t start = startShowingCursor(cells, before);
+size_t TextField::viewStart(size_t previous, int cells) const {
+  size_t view = text::clusterStart(text_, std::min(previous, cursor_));
+  if (cells <= 0) return view;
   // The text fits only if the cursor after it does too: a cursor at the end
   // of a text as wide as the cells would stand right of the last one.
-  if (start == 0 && fitsIn(cursor_, text_.size(), cells - before)) {
-    view_ = 0;
-  } else if (cursor_ < view_) {
-    view_ = cursor_;
-  } else {
-    view_ = std::max(view_, start);
-  }
-}
-
-// The first boundary from which the cursor stands within cells - 1 columns,
-// found going back from the cursor, so that only the part of the text that
-// can be shown is looked at; `used` gets the columns from there to the cursor.
-size_t TextField::startShowingCursor(int cells, int& used) const {
-  used = 0;
+  int before = shownWidth(0, cursor_);
+  if (before < cells && before + shownWidth(cursor_, text_.size()) <= cells) return 0;
+  // The first start from which the cursor stands within cells - 1 columns,
+  // found going back from the cursor. Walking on from the view start would
+  // read all the text between them, which after a jump to the end of 100,000
+  // characters puts a key and its redraw past the 1 ms that form_bench bounds.
   size_t start = cursor_;
-  while (start > 0) {
+  for (int used = 0; start > 0;) {
     text::ClusterSpan cluster = text::clusterBefore(text_, start);
-    int width = mask_.empty() ? cluster.width : shownWidth(cluster.from, start);
-    if (used + width > cells - 1) break;
-    used += width;
+    used += shownWidth(cluster.from, start);
+    if (used > cells - 1) break;
     start = cluster.from;
   }
-  return start;
+  return std::max(view, start);
 }
 
-bool TextField::placeCursorAt(int column) {
+bool TextField::placeCursorAt(size_t view, int column) {
   int x = 0;
-  for (size_t i = view_; i < text_.size();) {
+  for (size_t i = view; i < text_.size();) {
     size_t next = text::nextCluster(text_, i);
     x += shownWidth(i, next);
     if (column < x) return setCursor(i);
@@ -221,20 +176,18 @@ bool TextField::placeCursorAt(int column) {
   return setCursor(text_.size());
 }
 
-void TextField::draw(Screen& screen, int x, int y, int cells, int fg, int bg) const {
+void TextField::draw(Screen& screen, size_t view, int x, int y, int cells, int fg, int bg) const {
   int end = x + cells;
-  x = mask_.empty() ? drawText(screen, x, y, end, fg, bg) : drawMasked(screen, x, y, end, fg, bg);
+  x = mask_.empty() ? screen.putText(x, y, std::string_view(text_).substr(view), x, end, fg, bg)
+                    : drawMasked(screen, view, x, y, end, fg, bg);
   screen.putRun(x, y, end - x, " ", fg, bg);
 }
 
-// Returns the column after the last cluster drawn.
-int TextField::drawText(Screen& screen, int x, int y, int end, int fg, int bg) const {
-  return screen.putText(x, y, std::string_view(text_).substr(view_), x, end, fg, bg);
-}
-
-int TextField::drawMasked(Screen& screen, int x, int y, int end, int fg, int bg) const {
+// Returns the column after the last mask drawn.
+int TextField::drawMasked(Screen& screen, size_t view, int x, int y, int end, int fg,
+                          int bg) const {
   int columns = maskWidth();
-  for (size_t i = view_; i < text_.size() && x + columns <= end; i += text::decode(text_, i).len) {
+  for (size_t i = view; i < text_.size() && x + columns <= end; i += text::decode(text_, i).len) {
     screen.put(x, y, mask_, columns, fg, bg);
     x += columns;
   }

@@ -1,6 +1,7 @@
-// One line of editable text for a form: the UTF-8 text, a cursor and a view
-// start (the first character shown when the text is wider than its cells),
-// both byte positions on grapheme cluster boundaries.
+// One line of editable text for a form: the UTF-8 text and a cursor, a byte
+// position on a grapheme cluster boundary. What part of the text shows is
+// the drawer's: it passes the view start (the first character shown when the
+// text is wider than its cells) to the calls that need it.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,6 @@ class TextField {
   int width() const { return width_; }
   const std::string& text() const { return text_; }
   size_t cursor() const { return cursor_; }
-  size_t viewStart() const { return view_; }
 
   // Columns of the shown text (masked or not), whole or between two boundaries.
   int shownWidth() const { return shownWidth(0, text_.size()); }
@@ -32,7 +32,7 @@ class TextField {
   // Overwrites the text's memory and leaves the field empty.
   void wipeText();
 
-  // Replaces the text; the cursor goes to its end and the view start to 0.
+  // Replaces the text; the cursor goes to its end.
   void setText(std::string text);
 
   // Edits at the cursor; each returns true when the text or the cursor changed.
@@ -51,40 +51,36 @@ class TextField {
   bool moveHome();
   bool moveEnd();
 
-  // Lets the view start follow the cursor for a field of `cells` columns: 0
-  // when the whole text and the cursor after it fit, otherwise far enough
-  // right that the cursor stands within the cells. With no cells it only
+  // The view start for a field of `cells` columns, from the one drawn
+  // before (`previous`): 0 when the whole text and the cursor after it fit;
+  // otherwise the cursor when it lies before `previous`, or `previous` moved
+  // right until the cursor stands within the cells. With no cells it only
   // keeps the view start from lying after the cursor.
-  void followCursor(int cells);
-  // Columns from the view start to the cursor: where the cursor stands.
-  int cursorColumn() const { return shownWidth(view_, cursor_); }
+  size_t viewStart(size_t previous, int cells) const;
+  // Columns from the view start `view` to the cursor: where the cursor stands.
+  int cursorColumn(size_t view) const { return shownWidth(view, cursor_); }
   // Puts the cursor on the cluster that covers `column` counting from the
-  // view start, or at the end when the column lies right of the text.
-  bool placeCursorAt(int column);
+  // view start `view`, or at the end when the column lies right of the text.
+  bool placeCursorAt(size_t view, int column);
 
-  // Draws the shown text from the view start into `cells` columns from (x, y)
-  // and blanks the cells after it.
-  void draw(Screen& screen, int x, int y, int cells, int fg, int bg) const;
+  // Draws the shown text from the view start `view` into `cells` columns
+  // from (x, y) and blanks the cells after it.
+  void draw(Screen& screen, size_t view, int x, int y, int cells, int fg, int bg) const;
 
  private:
   int maskWidth() const;
-  bool fitsIn(size_t from, size_t to, int columns) const;
   bool setCursor(size_t pos);
-  void erase(size_t from, size_t to);  // keeps the view start on a boundary
   size_t boundaryAtOrAfter(size_t pos) const;
   size_t backOver(size_t pos, bool space) const;
   std::optional<size_t> wordStartBefore(size_t pos) const;
   std::optional<size_t> wordEndAfter(size_t pos) const;
-  size_t startShowingCursor(int cells, int& used) const;
-  int drawText(Screen& screen, int x, int y, int end, int fg, int bg) const;
-  int drawMasked(Screen& screen, int x, int y, int end, int fg, int bg) const;
+  int drawMasked(Screen& screen, size_t view, int x, int y, int end, int fg, int bg) const;
 
   std::string label_;
   int width_;
   std::string mask_;  // UTF-8; empty when the text is shown as it is
   std::string text_;
   size_t cursor_ = 0;
-  size_t view_ = 0;
 };
 
 }  // namespace tui

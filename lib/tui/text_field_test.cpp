@@ -17,11 +17,11 @@ bool onBoundary(const std::string& s, size_t pos) {
 // The view start as the rule reads: 0 when the text and the cursor fit, else
 // the cursor when it lies before the view start, else moved right one cluster
 // at a time until the cursor stands within the cells.
-size_t expectedView(const TextField& f, int cells) {
+size_t expectedView(const TextField& f, size_t previous, int cells) {
   const std::string& s = f.text();
   if (f.shownWidth() <= cells && f.shownWidth(0, f.cursor()) < cells) return 0;
-  size_t view = f.viewStart();
-  if (f.cursor() < view) return f.cursor();
+  if (f.cursor() < previous) return f.cursor();
+  size_t view = text::clusterStart(s, previous);
   while (f.shownWidth(view, f.cursor()) > cells - 1) view = text::nextCluster(s, view);
   return view;
 }
@@ -46,6 +46,7 @@ TEST(TextField, EditsKeepCachesAndBoundaries) {
   auto rnd = [&seed](unsigned n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
   for (char32_t mask : {U'\0', U'*'}) {
     TextField f("label", 8, mask);
+    size_t view = 0;
     for (int step = 0; step < 20000; ++step) {
       switch (rnd(12)) {
         case 0:
@@ -68,13 +69,12 @@ TEST(TextField, EditsKeepCachesAndBoundaries) {
           mask ? static_cast<long long>(text::codePointCount(s)) : text::displayWidth(s);
       ASSERT_EQ(f.shownWidth(), width) << testing::PrintToString(s);
       ASSERT_TRUE(onBoundary(s, f.cursor())) << testing::PrintToString(s) << " " << f.cursor();
-      ASSERT_TRUE(onBoundary(s, f.viewStart()))
-          << testing::PrintToString(s) << " " << f.viewStart();
       int cells = 1 + static_cast<int>(rnd(8));
-      size_t view = expectedView(f, cells);
-      f.followCursor(cells);
-      ASSERT_EQ(f.viewStart(), view) << testing::PrintToString(s);
-      ASSERT_LT(f.cursorColumn(), cells);  // never right of the last cell
+      size_t expected = expectedView(f, view, cells);
+      view = f.viewStart(view, cells);
+      ASSERT_EQ(view, expected) << testing::PrintToString(s);
+      ASSERT_TRUE(onBoundary(s, view)) << testing::PrintToString(s) << " " << view;
+      ASSERT_LT(f.cursorColumn(view), cells);  // never right of the last cell
     }
   }
 }
@@ -148,7 +148,6 @@ TEST(TextField, GapBufferMatchesEditsOnAPlainString) {
       s.clear();
       c = 0;
     }
-    f.followCursor(1 + static_cast<int>(rnd(8)));
     ASSERT_EQ(f.text(), s) << step;
     ASSERT_EQ(f.cursor(), c) << step << " " << testing::PrintToString(s);
   }
@@ -161,9 +160,9 @@ TEST(TextField, WideMaskTakesItsWidthPerCodePoint) {
   TextField wide("p", 10, U'\u4E00');  // a wide one
   wide.insert("ab");
   EXPECT_EQ(wide.shownWidth(), 4);
-  EXPECT_EQ(wide.cursorColumn(), 4);
+  EXPECT_EQ(wide.cursorColumn(0), 4);
   Screen s(10, 1);
-  wide.draw(s, 0, 0, 3, 15, 12);  // only one fits in three cells
+  wide.draw(s, 0, 0, 0, 3, 15, 12);  // only one fits in three cells
   EXPECT_EQ(s.row(0),
             "\u4E00"
             "        ");
