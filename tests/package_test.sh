@@ -105,9 +105,12 @@ check "the manual page, as gzip -9n makes it" yes \
 check "the changelog's latest version" "pellorin ($version)" \
   "$(gzip -dc "$root/usr/share/doc/pellorin/changelog.gz" | head -n 1 | cut -d' ' -f1-2)"
 
-# lintian's exit status is 2 for findings, 1 for a run that failed.
+# lintian's exit status is 2 for findings, 1 for a run that failed. It leaves
+# a file of its own behind in TMPDIR: here one that goes with the rest.
 status=0
-lintian --pedantic --display-info "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || status=$?
+mkdir "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian --pedantic --display-info "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
+  status=$?
 ((status != 1)) || { cat "$work/lintian.err"; exit 1; }
 check "lintian errors and warnings" "" "$(grep -E '^(E|W): ' "$work/lintian.log" || true)"
 check "lintian hardening tags" "" "$(grep -E ': hardening-' "$work/lintian.log" || true)"
