@@ -17,7 +17,8 @@ set -uo pipefail
 if [[ ${1:-} == install ]]; then
     build=${2:?usage: completion_test.sh install BUILD_DIR}
     status=0
-    static=$(sed -n 's/^PELLORIN_STATIC:BOOL=//p' "$build/CMakeCache.txt")
+    static=yes  # as the binary is linked, which the sanitizer builds decide too
+    readelf -d "$build/pellorin" | grep -q NEEDED && static=no
     for prefix in /usr /usr/local /opt/pellorin; do
         zsh_dir=share/zsh/site-functions
         [[ $prefix == /usr ]] && zsh_dir=share/zsh/vendor-completions
@@ -31,7 +32,7 @@ if [[ ${1:-} == install ]]; then
         [[ $found == "$prefix/$zsh_dir/_pellorin" ]] || { echo "FAIL --prefix $prefix: _pellorin at $found"; status=1; }
         override=$(cd "$stage" && find . -path '*/lintian/*' -type f | sed 's|^\.||')
         expected=""
-        [[ $prefix == /usr && $static == ON ]] && expected=/usr/share/lintian/overrides/pellorin
+        [[ $prefix == /usr && $static == yes ]] && expected=/usr/share/lintian/overrides/pellorin
         [[ $override == "$expected" ]] ||
             { echo "FAIL --prefix $prefix: lintian override at '$override', not '$expected'"; status=1; }
         rm -rf "$stage"
