@@ -10,12 +10,15 @@
 #   tests/completion_test.sh install BUILD_DIR
 #
 # installs the build under a few prefixes and checks that each shell's file
-# lands where that shell looks.
+# lands where that shell looks, and a static build's lintian override where
+# lintian looks (under /usr alone).
 set -uo pipefail
 
 if [[ ${1:-} == install ]]; then
     build=${2:?usage: completion_test.sh install BUILD_DIR}
     status=0
+    static=yes  # as the binary is linked, which the sanitizer builds decide too
+    readelf -d "$build/pellorin" | grep -q NEEDED && static=no
     for prefix in /usr /usr/local /opt/pellorin; do
         zsh_dir=share/zsh/site-functions
         [[ $prefix == /usr ]] && zsh_dir=share/zsh/vendor-completions
@@ -27,9 +30,14 @@ if [[ ${1:-} == install ]]; then
         done
         found=$(cd "$stage" && find . -name _pellorin | sed 's|^\.||')
         [[ $found == "$prefix/$zsh_dir/_pellorin" ]] || { echo "FAIL --prefix $prefix: _pellorin at $found"; status=1; }
+        override=$(cd "$stage" && find . -path '*/lintian/*' -type f | sed 's|^\.||')
+        expected=""
+        [[ $prefix == /usr && $static == yes ]] && expected=/usr/share/lintian/overrides/pellorin
+        [[ $override == "$expected" ]] ||
+            { echo "FAIL --prefix $prefix: lintian override at '$override', not '$expected'"; status=1; }
         rm -rf "$stage"
     done
-    ((status == 0)) && echo "completion files installed where each shell looks"
+    ((status == 0)) && echo "completion files and the lintian override installed where they are read"
     exit $status
 fi
 

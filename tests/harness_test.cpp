@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +44,43 @@ TEST(Harness, ChildThatCannotStartThrowsItsReason) {
       }
     }
   }
+}
+
+// Under a private TMPDIR (mode 0700, as pam_tmpdir makes) a run as another
+// user still reaches the copy of the binary and the test's directories. It
+// shows a fault only as the process's first TempDir, as under CTest, where
+// each test is a process of its own.
+TEST(Harness, APrivateTmpdirStillLetsAnotherUserIn) {
+  // TMPDIR names a fresh private directory until the end of the test, even
+  // one that ends in an exception.
+  struct PrivateTmpdir {
+    std::string path = std::filesystem::temp_directory_path() / "pellorin-private-XXXXXX";
+    std::optional<std::string> saved;
+    PrivateTmpdir() {
+      if (!mkdtemp(path.data())) throw std::runtime_error("mkdtemp " + path);
+      if (const char* value = std::getenv("TMPDIR")) saved = value;
+      setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~PrivateTmpdir() {
+      if (saved) {
+        setenv("TMPDIR", saved->c_str(), 1);
+      } else {
+        unsetenv("TMPDIR");
+      }
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } privateTmpdir;
+  e2e::TempDir dir;
+  for (std::filesystem::path at = dir.path(); at != at.parent_path();) {
+    at = at.parent_path();
+    EXPECT_NE(e2e::modeOf(at) & S_IXOTH, 0u) << at << " is not searchable by every user";
+  }
+  e2e::Run how;
+  how.args = {"--help"};
+  how.unprivileged = true;
+  e2e::Outcome o = e2e::run(how, dir.path());
+  EXPECT_EQ(o.status, 0) << o.err;
 }
 
 TEST(Spawner, StreamsGoWhereAsked) {

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs scripts/package and scripts/package --static in two copies of the tree,
-# at two different paths, all four at the same time, and checks what they make:
+# at two different paths, all four at the same time, and scripts/package
+# --source in two clones of the commit, and checks what they make:
 #
 # - the Debian package (the shared build): its metadata and Depends, its files,
 #   modes and owners, lintian --pedantic finding no error, no warning and no
 #   hardening tag, and `pellorin load` run from the unpacked package;
 # - the standalone archive: its contents, and its binary running `load` from an
 #   unpacked copy in a root that holds nothing but that copy and the C library;
-# - that both copies make the same bytes.
+# - the source archive: the commit's files, modes and owners;
+# - that both copies (both clones) make the same bytes.
 #
 #   tests/package_test.sh
 #
@@ -62,6 +64,7 @@ for i in "${!pids[@]}"; do
   wait "${pids[i]}" || { status=1; cat "${logs[i]}"; }
 done
 ((status == 0)) || exit 1
+check "scripts/package: no line of cpack's progress" "" "$(grep CPackDeb "$a/package.log" || true)"
 
 # --- The Debian package.
 debs=("$a"/build-package/pellorin_*.deb)
@@ -76,13 +79,17 @@ check "Suggests" bash-completion "$(dpkg-deb -f "$deb" Suggests)"
 check "Description" "keeps the connection details of database hosts" \
   "$(dpkg-deb -f "$deb" Description | head -n 1)"
 # The shared build needs each library's package, found by dpkg-shlibdeps.
+# libfyaml is used by the tests alone, never by the binary.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libtinfo6 libfyaml0 libutf8proc2; do
+for library in libc6 libstdc++6 libtinfo6 libutf8proc2; do
   [[ $depends =~ (^|, )"$library"\ \(\>=\ [^\)]+\) ]] || check "Depends names $library" "$library (>= …)" "$depends"
 done
+[[ $depends != *libfyaml* ]] || check "Depends without libfyaml" "no libfyaml" "$depends"
 
 root=$work/deb
 dpkg -x "$deb" "$root"
+check "the binary does not link libfyaml" "" \
+  "$(readelf -d "$root/usr/bin/pellorin" | grep NEEDED | grep libfyaml || true)"
 files=$(cd "$root" && find . -type f | sed 's|^\./|/|' | LC_ALL=C sort | paste -sd' ')
 expected=(/usr/bin/pellorin /usr/share/man/man1/pellorin.1.gz
   /usr/share/bash-completion/completions/pellorin
@@ -105,9 +112,12 @@ check "the manual page, as gzip -9n makes it" yes \
 check "the changelog's latest version" "pellorin ($version)" \
   "$(gzip -dc "$root/usr/share/doc/pellorin/changelog.gz" | head -n 1 | cut -d' ' -f1-2)"
 
-# lintian's exit status is 2 for findings, 1 for a run that failed.
+# lintian's exit status is 2 for findings, 1 for a run that failed. It leaves
+# a file of its own behind in TMPDIR: here one that goes with the rest.
 status=0
-lintian --pedantic --display-info "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || status=$?
+mkdir "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian --pedantic --display-info "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
+  status=$?
 ((status != 1)) || { cat "$work/lintian.err"; exit 1; }
 check "lintian errors and warnings" "" "$(grep -E '^(E|W): ' "$work/lintian.log" || true)"
 check "lintian hardening tags" "" "$(grep -E ': hardening-' "$work/lintian.log" || true)"
@@ -115,12 +125,25 @@ check "lintian hardening tags" "" "$(grep -E ': hardening-' "$work/lintian.log" 
 out=$(env -i PATH=/usr/bin:/bin HOME="$work/home" "$root/usr/bin/pellorin" load 2>&1) || true
 check "pellorin load from the unpacked package" "load called" "$out"
 
-# The Maintainer field is the build's setting; this reconfigures and repacks
-# the built tree, without compiling anything again.
+# The Maintainer field and the changelog's trailer are the build's setting;
+# this reconfigures the built tree, which makes the changelog again (and
+# compiles nothing), and repacks it.
+signer() {  # signer DEB: who signs the latest entry of its changelog
+  dpkg-deb --fsys-tarfile "$1" | tar -xOf - ./usr/share/doc/pellorin/changelog.gz | gzip -dc |
+    sed -n 's/^ -- \(.*>\)  .*/\1/p' | head -n 1
+}
+check "changelog signed by default" "pellorin authors <pellorin@example.org>" "$(signer "$deb")"
 cmake "$a/build-package" -DPELLORIN_MAINTAINER="Ann Example <ann@example.net>" >/dev/null
+cmake --build "$a/build-package" >/dev/null
 (cd "$a/build-package" && cpack -G DEB -B "$work/maintainer" >/dev/null 2>&1)
 check "Maintainer set" "Ann Example <ann@example.net>" \
   "$(dpkg-deb -f "$work"/maintainer/pellorin_*.deb Maintainer)"
+check "changelog signed as set" "Ann Example <ann@example.net>" "$(signer "$work"/maintainer/pellorin_*.deb)"
+# A Debian package of a build for another prefix is refused, with the reason.
+(cd "$a/build-package-static" && cpack -G DEB -B "$work/usr-local") >"$work/usr-local.log" 2>&1 &&
+  check "cpack -G DEB for the prefix /usr/local" "refused" "made: $(ls "$work/usr-local")"
+grep -q 'a Debian package installs under /usr' "$work/usr-local.log" ||
+  check "cpack -G DEB for /usr/local: the reason" "a Debian package installs under /usr…" "$(cat "$work/usr-local.log")"
 
 # --- The standalone archive.
 name=pellorin-$version-$(uname -m)-linux
@@ -142,12 +165,21 @@ for file in LICENSE pellorin.1 completions/pellorin.bash completions/_pellorin c
   [[ $file == completions/* ]] && from=completion/${file#completions/}
   cmp -s "$source/$from" "$unpacked/$name/$file" || check "archive: $file as in the tree" same differs
 done
+# The notice carries, whole, the copyright file of each package the binary
+# holds a part of, and the licence texts they point to (glibc's LGPL-2.1,
+# GCC's GPL-3 with its Runtime Library Exception, which its file holds).
 notice=$unpacked/$name/NOTICE
-for library in "GNU C library" "GNU C++ library" ncursesw utf8proc libfyaml nlohmann-json toml++; do
-  grep -qF "$library" "$notice" || check "NOTICE names $library" "$library" "(missing)"
+notice_text=$(cat "$notice")
+gcc_package=$(dpkg-query -S "$(c++ -print-file-name=libstdc++.a)" | cut -d: -f1)
+for file in /usr/share/doc/{libc6-dev,"$gcc_package",libncurses-dev,libutf8proc-dev}/copyright \
+  /usr/share/doc/{nlohmann-json3-dev,libtomlplusplus-dev,foot-terminfo}/copyright \
+  /usr/share/common-licenses/{LGPL-2.1,GPL-3}; do
+  [[ $notice_text == *"$(cat "$file")"* ]] || check "NOTICE holds $file whole" "all of it" "(not all)"
 done
-grep -q 'LGPL-2.1' "$notice" && grep -q 'apt-get source glibc=' "$notice" ||
-  check "NOTICE: glibc's licence and where its source is" "LGPL-2.1, apt-get source glibc=…" "$(cat "$notice")"
+grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$notice" || check "NOTICE: the GCC Runtime Library Exception" "its text" "(missing)"
+grep -q 'apt-get source glibc=' "$notice" && grep -qF "pellorin-$version.tar.gz" "$notice" ||
+  check "NOTICE: where the sources are" "apt-get source glibc=…, pellorin-$version.tar.gz" "$(head -n 40 "$notice")"
+check "NOTICE without libfyaml" "" "$(grep -i libfyaml "$notice" || true)"
 
 binary=$unpacked/$name/pellorin
 check "archive: the binary needs no shared library" "" \
@@ -177,5 +209,29 @@ for file in "build-package/pellorin_${version}_$(dpkg --print-architecture).deb"
   check "reproducible: $file" "$(sha256sum <"$a/$file")" "$(sha256sum <"$b/$file")"
 done
 
-((failed == 0)) && echo "package: $(basename "$deb") and $name.tar.gz checked"
+# --- The source archive: the commit's files alone, the same bytes from two
+# clones at two paths, under a private umask.
+source_archive=pellorin-$version.tar.gz
+if commit=$(git -C "$source" rev-parse --verify --quiet HEAD); then
+  for clone in "$work/clone a" "$work/clone-b"; do
+    git clone --quiet --no-hardlinks "$source" "$clone"
+    git -C "$clone" checkout --quiet --detach "$commit"
+    (umask 077 && "$clone/scripts/package" --source) >"$work/source.log" 2>&1 || { cat "$work/source.log"; exit 1; }
+  done
+  tarball="$work/clone a/build-package-source/$source_archive"
+  check "source: the commit's files" \
+    "$(git -C "$source" ls-tree -r --name-only "$commit" | sed "s|^|pellorin-$version/|" | LC_ALL=C sort)" \
+    "$(tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort)"
+  executables=$(git -C "$source" ls-tree -r "$commit" | awk '$1 == 100755 { sub(/^[^\t]*\t/, ""); print }' |
+    paste -sd'|')
+  check "source: modes and owners that differ" "" \
+    "$(gzip -dc "$tarball" | modes "^pellorin-$version/($executables)\$")"
+  check "source: the commit it holds" "$commit" "$(gzip -dc "$tarball" | git get-tar-commit-id)"
+  check "reproducible: $source_archive" "$(sha256sum <"$tarball")" \
+    "$(sha256sum <"$work/clone-b/build-package-source/$source_archive")"
+else
+  echo "package: $source is no git checkout, so no source archive is made"
+fi
+
+((failed == 0)) && echo "package: $(basename "$deb"), $name.tar.gz and $source_archive checked"
 exit $failed

@@ -6,7 +6,9 @@
 namespace e2e {
 
 // A temporary directory (mode 0700), removed with everything below it when
-// destroyed. Throws std::runtime_error when it cannot be made.
+// destroyed. Throws std::runtime_error when it cannot be made. It lies in the
+// first of TMPDIR, /tmp and /var/tmp that every user can reach, so that a
+// case run as another user can reach it too once it is opened up.
 class TempDir {
  public:
   TempDir();
