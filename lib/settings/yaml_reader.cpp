@@ -755,7 +755,17 @@ class Reader {
       if (atDocumentMarker()) break;
       int spaces = leadingSpaces(at_, k);
       char after = peekAt(at_ + static_cast<size_t>(spaces));
-      if (spaces < k && after != '\0' && !isBreak(after)) break;  // less indented: the end
+      if (spaces < k && after != '\0' && !isBreak(after)) {  // less indented: the end
+        // but a line of blanks with a tab where the indentation stands is
+        // neither an empty line nor one that ends the scalar
+        size_t i = at_ + static_cast<size_t>(spaces);
+        while (isBlank(peekAt(i))) ++i;
+        if (after == '\t' && (peekAt(i) == '\0' || isBreak(peekAt(i)))) {
+          at_ += static_cast<size_t>(spaces);
+          fail("a tab in indentation");
+        }
+        break;
+      }
       at_ += static_cast<size_t>(spaces);
       size_t from = at_;
       while (!atEnd() && !isBreak(peek())) ++at_;

@@ -110,6 +110,7 @@ TEST(YamlReader, RefusesWhatAStreamMayNotHold) {
       {"a: \"\\ud800\"\n", "refused: line 1, column 11: an escape that is not a character"},
       {"a: 'x\n", "refused: line 2, column 1: an unterminated quoted scalar"},
       {"a:\n\tb: 1\n", "refused: line 2, column 2: a tab in indentation"},
+      {"k: |\n  t\n\t\nb: 1\n", "refused: line 3, column 1: a tab in indentation"},
       {"a: b: c\n", "refused: line 1, column 5: a mapping cannot begin here"},
       {"a: - b\n", "refused: line 1, column 4: a block collection cannot begin here"},
       {"a:\n  b: 1\n c: 2\n", "refused: line 3, column 2: wrong indentation in a block mapping"},
