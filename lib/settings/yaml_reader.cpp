@@ -595,6 +595,7 @@ class Reader {
     if (peek() == '|' || peek() == '>') return blockScalar(indent, joined(apart, own));
     // A flow node, or the first key of a block mapping.
     bool plain = !in("[{'\"*", peek());
+    bool alias = peek() == '*';
     Node n = plain ? plainFirstLine(own) : flowInBlock(indent, own);
     if (isKeyEnd(start)) {
       if (!fresh) fail("a mapping cannot begin here");
@@ -603,6 +604,7 @@ class Reader {
       return blockMapping(static_cast<int>(start.at - start.lineStart), apart, std::move(n));
     }
     if (plain) n = plainRest(indent, std::move(n), own);
+    if (alias && apart.any()) failAt(start, "an alias cannot have properties");
     (void)joined(apart, own);  // a scalar may not have both
     n = withProperties(std::move(n), apart);
     // A plain scalar may have ended at the start of the line after it.

@@ -118,6 +118,8 @@ TEST(YamlReader, RefusesWhatAStreamMayNotHold) {
       {"? [a]\n: b\n", "refused: line 1, column 1: a key is not a scalar"},
       {"{[a]: b}\n", "refused: line 1, column 2: a key is not a scalar"},
       {"a: *x\n", "refused: line 1, column 6: alias *x has no anchor before it"},
+      {"b: &x 1\na: &n\n *x\n", "refused: line 3, column 2: an alias cannot have properties"},
+      {"b: &x 1\na: !t\n  *x\n", "refused: line 3, column 3: an alias cannot have properties"},
       {"a: [1, 2\n", "refused: line 2, column 1: expected ',' or ']' in a flow sequence"},
       {"a: [1,,2]\n", "refused: line 1, column 7: an empty entry in a flow sequence"},
       {"a: [1,\n2]\n",
@@ -187,6 +189,7 @@ TEST(YamlReader, ReadsTheConstructsOfTheSubset) {
       {"%TAG ! tag:yaml.org,2002:\n---\na: !str 1\nb: !%73tr 2\n", "{a: \"1\", b: \"2\"}"},
       // Anchors and aliases, as values and as keys; properties on their own line.
       {"a: &x 1\n*x : 2\nb: &y\n  c: *x\nd: *y\n", "{1: 2, a: 1, b: {c: 1}, d: {c: 1}}"},
+      {"b: &x k\na: &n\n  *x : 1\nc: *n\n", "{a: {k: 1}, b: \"k\", c: {k: 1}}"},
       {"a: &x\n  !!str\n  7\nb: *x\n", "{a: \"7\", b: \"7\"}"},
       {"&a : v\n!!str : w\n", "{: \"w\"}"},
       // Tabs where YAML allows them.
