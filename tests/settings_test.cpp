@@ -408,8 +408,6 @@ TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
     return out + tail;
   };
   const std::string tooMany = "not valid toml: more than 100000 values";
-  const std::string heldTokens =
-      "not valid yaml: more than 150000 tokens in flow collections that may be keys";
   struct {
     const char* file;
     std::string doc;
@@ -420,8 +418,8 @@ TEST(Settings, ManySmallValuesStayWithinTheirMemory) {
       {"arrays.toml", fill("a = [", "[],", "[]]\n"), tooMany},
       {"numbers.json", fill("{\"a\":[", "1,", "1]}"), ""},
       {"flow.yaml", fill("a: [", "1,", "1]\n"), ""},
-      {"nested.yaml", fill("a: [[", "1,", "1]]\n"), heldTokens},
-      {"line.yaml", fill("a:\n  [", "1,", "1]\n"), heldTokens},
+      {"nested.yaml", fill("a: [[", "1,", "1]]\n"), ""},
+      {"line.yaml", fill("a:\n  [", "1,", "1]\n"), ""},
       {"block.yaml", fill("a:\n", "- 1\n", ""), ""},
       {"numbers.hcl", fill("a = [", "1,", "1]\n"), ""},
       {"keys.properties", fill("", "a\n", ""), ""},

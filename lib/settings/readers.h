@@ -32,6 +32,9 @@ sys::Result<Table> parseConfig(Format format, std::string_view content);
 
 sys::Result<Table> readJson(std::string_view content);
 sys::Result<Table> readToml(std::string_view content);
+// YAML 1.2: block and flow collections, every scalar style, anchors and
+// aliases (their copies under a budget), merge keys; plain scalars typed by
+// the core schema. Of several documents the first is used, all must be valid.
 sys::Result<Table> readYaml(std::string_view content);
 // key=value, key:value or key value lines; # and ! comments; backslash
 // continuation and escapes; a dotted key becomes nested tables.

@@ -423,7 +423,7 @@ TEST(Readers, YamlAnchorsUsedSensiblyGiveTheirValues) {
       "production:\n  <<: *defaults\n  banner: *motd\nnames: [&n one, *n, *n]\n*n : key\n";
   sys::Result<Table> t = readYaml(doc);
   ASSERT_TRUE(t.ok()) << t.error().text;
-  EXPECT_EQ(describe(findPath(*t, "test.<<.host")), "text:localhost");
+  EXPECT_EQ(describe(findPath(*t, "test.host")), "text:localhost");
   EXPECT_EQ(describe(findPath(*t, "development.database")), "text:dev");
   EXPECT_EQ(describe(findPath(*t, "production.banner")), "text:" + std::string(20000, 'm'));
   EXPECT_EQ(describe(findPath(*t, "names")), "list3");
@@ -436,17 +436,16 @@ TEST(Readers, YamlAnchorsUsedSensiblyGiveTheirValues) {
   EXPECT_TRUE(readYaml(anchors).ok());
 }
 
-// A plain scalar with more line breaks in a row than libfyaml can give the
-// text of in linear time is folded by the reader: the same value as libfyaml
-// gives for the same scalar with fewer breaks, the run made longer.
-TEST(Readers, YamlPlainScalarsWithLongRunsOfBreaksFoldAsLibfyamlDoes) {
+// A long run of line breaks in a plain scalar folds as a short one does: the
+// same value with the run made longer.
+TEST(Readers, YamlPlainScalarsWithLongRunsOfBreaksFoldAsShortRunsDo) {
   struct {
     const char* head;
     const char* unit;  // one line break, with what stands around it
     const char* tail;
   } cases[] = {
       {"a: x", "\n", " y\n"},      {"\xc3\xa9: x  \t", "\n  ", "y z\n"},
-      {"a: x", "\r\n", "  y\r\n"}, {"a: x", " \t\n", "\ty\n"},
+      {"a: x", "\r\n", "  y\r\n"}, {"a: x", " \t\n", " \ty\n"},
       {"a: {b: x", "\n", " y}\n"}, {"a:\n- x", "\n", "  y\n- z\n"},
   };
   auto value = [](const std::string& doc) {
@@ -470,23 +469,20 @@ TEST(Readers, YamlPlainScalarsWithLongRunsOfBreaksFoldAsLibfyamlDoes) {
 // or in libfyaml's; each is read, or refused before the slow part.
 TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
   const size_t cap = maxFileSize;
-  const std::string emptyLines = "more than 100 line breaks in a row in a scalar";
-  const std::string tag = "a tag with a % escape longer than 128 bytes";
-  const std::string heldTokens = "more than 150000 tokens in flow collections that may be keys";
   struct {
     const char* name;
     Format format;
     std::string text;
     std::string outcome;  // "accepted", or the refusal
   } cases[] = {
-      {"a tag ending in a bad % escape", Format::yaml, cat("a: !", repeat("!", cap - 5), "%"), tag},
+      {"a tag ending in a bad % escape", Format::yaml, cat("a: !", repeat("!", cap - 5), "%"),
+       "line 1, column 4: a bad % escape in a tag"},
       {"a valid tag of many % escapes", Format::yaml,
-       cat("a: !", repeat("x%41", (cap - 8) / 4), " b\n"), tag},
+       cat("a: !", repeat("x%41", (cap - 8) / 4), " b\n"), "accepted"},
       {"the longest tags with % escapes, many times", Format::yaml,
        cat("a:\n", repeat(cat("- !", repeat("%41", 42), " b\n"), cap / 133)), "accepted"},
       {"4096 blanks after tags, many times", Format::yaml,
-       cat("a:\n", repeat(cat("- !t", repeat(" ", 4096), "x\n"), cap / 4103)),
-       "more than 64 blanks after a tag or an anchor"},
+       cat("a:\n", repeat(cat("- !t", repeat(" ", 4096), "x\n"), cap / 4103)), "accepted"},
       {"64 blanks after tags and anchors, many times", Format::yaml,
        cat("a:\n",
            repeat(cat("- !t", repeat(" ", 64), "x\n- &a", repeat("\t", 64), "x\n"), cap / 142)),
@@ -495,19 +491,18 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
        cat("a: x", repeat("\n", cap - 6), " y"), "accepted"},
       {"a directive line after a byte order mark", Format::yaml,
        cat("\xEF\xBB\xBF%", repeat("{\"\xEF\xBB\xBF<<E<Fe", cap / 12)),
-       "directives longer than 4096 bytes"},
+       "line 1, column 786431: a directive without \"---\" after it"},
       {"a long run of carriage returns in a plain scalar", Format::yaml,
        cat("a: x", repeat("\r", cap - 6), " y"), "accepted"},
       {"a long run of carriage returns in a scalar that is not a mapping", Format::yaml,
        cat("x\"l", repeat("\r", cap - 6), "\\"), "the document is not a mapping"},
       {"a block literal followed by empty lines", Format::yaml,
-       cat("a: |\n  x\n", repeat("\n", cap - 10)), emptyLines},
+       cat("a: |\n  x\n", repeat("\n", cap - 10)), "accepted"},
       {"blank lines in a double-quoted scalar", Format::yaml,
-       cat("a: \"x", repeat(" \n", (cap - 8) / 2), " y\""), emptyLines},
+       cat("a: \"x", repeat(" \n", (cap - 8) / 2), " y\""), "accepted"},
       {"100 line breaks in a scalar, many times", Format::yaml,
        cat("a:\n", repeat(cat("- x", repeat("\n", 100), "  y\n"), cap / 108)), "accepted"},
-      {"many documents", Format::yaml, cat("a: 1\n", repeat("---\n", cap / 4 - 2)),
-       "more than 1000 documents"},
+      {"many documents", Format::yaml, cat("a: 1\n", repeat("---\n", cap / 4 - 2)), "accepted"},
       {"1000 documents", Format::yaml, cat("a: 1\n", repeat("---\nb: 2\n", 999)), "accepted"},
       {"deep flow nesting", Format::yaml, repeat("{a: ", cap / 4), "nesting too deep"},
       {"deep flow nesting, closed", Format::yaml,
@@ -520,13 +515,16 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
        cat("a: &k ", repeat("x", 200000), "\n", repeat("*k : 1\n", (cap - 200008) / 7)),
        "document too large once aliases are expanded"},
       {"a tag with a % escape across [, ] and , (fuzz)", Format::yaml,
-       cat(repeat("!", cap - 40), "hhhhhhhh[hhhhhhhh%h[[hhhhhh-hhhhhhSE"), tag},
+       cat(repeat("!", cap - 40), "hhhhhhhh[hhhhhhhh%h[[hhhhhh-hhhhhhSE"),
+       "line 1, column 1048545: unexpected text after a property"},
       {"tags of a run across ] and : up to a % (fuzz)", Format::yaml,
-       cat(repeat(cat("!", repeat("h", 19), "]h:hh"), (cap - 8) / 25), "%hhhh`SE"), tag},
+       cat(repeat(cat("!", repeat("h", 19), "]h:hh"), (cap - 8) / 25), "%hhhh`SE"),
+       "line 1, column 21: unexpected ']'"},
       {"the same in a flow sequence, after a comma", Format::yaml,
-       cat("a: [b, ", repeat("!h,", (cap - 12) / 3), "%hh]\n"), tag},
+       cat("a: [b, ", repeat("!h,", (cap - 12) / 3), "%hh]\n"),
+       "line 1, column 1048571: expected ',' or ']' in a flow sequence"},
       {"an unclosed verbatim tag", Format::yaml, cat("a: !<", repeat("h", cap - 5)),
-       "an unclosed verbatim tag (!<...) longer than 128 bytes"},
+       "line 1, column 4: an unclosed verbatim tag"},
       {"sensible tags, many times", Format::yaml,
        cat("a:\n", repeat("- !!str a\n- !local b\n- !<tag:x.org,2026:c%41> d\n- [!e%41 f, !g h]\n",
                           cap / 70)),
@@ -543,11 +541,11 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
        "line 1012: more than 200000 nested tables"},
       {"distinct 2-part keys", Format::ini, numbered(".b=\n", cap), "accepted"},
       {"numbers in a flow sequence in a flow sequence", Format::yaml,
-       cat("a: [[", repeat("1,", (cap - 9) / 2), "1]]\n"), heldTokens},
+       cat("a: [[", repeat("1,", (cap - 9) / 2), "1]]\n"), "accepted"},
       {"numbers in a flow sequence on a line of its own", Format::yaml,
-       cat("a:\n  [", repeat("1,", (cap - 9) / 2), "1]\n"), heldTokens},
+       cat("a:\n  [", repeat("1,", (cap - 9) / 2), "1]\n"), "accepted"},
       {"a flow mapping at the top", Format::yaml,
-       cat("{", numbered(": {b: {c: {}}},", cap - 2), "}"), heldTokens},
+       cat("{", numbered(": {b: {c: {}}},", cap - 2), "}"), "accepted"},
       {"numbers in flow sequences that are values", Format::yaml,
        cat("a: !t [", repeat("1,", (cap - 30) / 2), "1]\nb: {c: [1, 2]}\n"), "accepted"},
       {"70000 numbers in a flow sequence at the top", Format::yaml,
@@ -569,29 +567,23 @@ TEST(Readers, ShapesThatWereQuadraticAreReadOrRefusedAtOneMebibyte) {
   }
 }
 
-// libfyaml takes time quadratic in the length of a directive line: a file of
-// one 1 MiB "%..." line took the better part of an hour. Other long lines are
-// read as before.
-TEST(Readers, YamlDirectivesAreBoundedBeforeTheLibrary) {
+// Long directive lines and long runs of blanks after tags and anchors are read.
+TEST(Readers, YamlLongDirectivesAndBlankRunsAreRead) {
   auto refusal = [](const std::string& doc) {
     sys::Result<Table> t = readYaml(doc);
     return t.ok() ? std::string("accepted") : t.error().text;
   };
-  const std::string tooLong = "directives longer than 4096 bytes";
-  EXPECT_EQ(refusal(cat("%YAML 1.2", std::string(5000, ' '), "\n---\na: 1\n")), tooLong);
-  EXPECT_EQ(refusal(repeat("%%%%%%%%ll", 100000) + std::string(1, '\0')), tooLong);
-  EXPECT_EQ(refusal(cat("a: 1\n...\n", repeat("%FOO bar\n", 600), "---\nb: 2\n")), tooLong);
-  // libfyaml scans a line that begins with "%" as a directive wherever it
-  // stands, here in a flow mapping.
-  EXPECT_EQ(refusal(cat("{\n%", std::string(8000, ' '), "\n}\n")), tooLong);
+  EXPECT_EQ(refusal(cat("%YAML 1.2", std::string(5000, ' '), "\n---\na: 1\n")), "accepted");
+  EXPECT_EQ(refusal(repeat("%%%%%%%%ll", 100000) + std::string(1, '\0')),
+            "line 1, column 1000001: the control character U+0000 is not allowed");
+  EXPECT_EQ(refusal(cat("a: 1\n...\n", repeat("%FOO bar\n", 600), "---\nb: 2\n")), "accepted");
+  // A line that begins with "%" inside a document is no directive, nor a scalar.
+  EXPECT_EQ(refusal(cat("{\n%", std::string(8000, ' '), "\n}\n")),
+            "line 2, column 1: expected ',' or '}' in a flow mapping");
   EXPECT_EQ(refusal(cat("a: ", std::string(100000, 'b'), "\n")), "accepted");
-  // It is as slow with a long run of blanks after a tag or an anchor.
-  const std::string blanks = "more than 4096 blanks in a row";
-  EXPECT_EQ(refusal(cat("a: !t", std::string(80000, ' '), "x\n")), blanks);
-  EXPECT_EQ(refusal(cat("a: &t", std::string(4000, ' '), std::string(97, '\t'), "x\n")), blanks);
-  EXPECT_EQ(refusal(cat("a: !t", std::string(4096, ' '), "x\n")),
-            "more than 64 blanks after a tag or an anchor");
-  EXPECT_EQ(refusal(cat("a: !t", std::string(64, ' '), "x\n")), "accepted");
+  EXPECT_EQ(refusal(cat("a: !t", std::string(80000, ' '), "x\n")), "accepted");
+  EXPECT_EQ(refusal(cat("a: &t", std::string(4000, ' '), std::string(97, '\t'), "x\n")),
+            "accepted");
   EXPECT_EQ(refusal("%TAG !e! tag:example.com,2000:\n---\na: 1\n"), "accepted");
 }
 
@@ -633,8 +625,8 @@ TEST(Readers, YamlReadAsTheLanguageDefinesIt) {
       {"a: 1\r\nb: 2\r\n", "b", "int:2"},
       {"&k key: v\nother: *k\n", "other", "text:key"},
       {"a: &x foo\n*x : bar\n", "foo", "text:bar"},
-      {"base: &b {x: 1}\nc:\n  <<: *b\n", "c.<<.x", "int:1"},  // no merge keys in the core schema
-      {"? [a, b]\n: c\n", nullptr, nullptr},                   // keys are scalars
+      {"base: &b {x: 1}\nc:\n  <<: *b\n", "c.x", "int:1"},
+      {"? [a, b]\n: c\n", nullptr, nullptr},  // keys are scalars
       {"a: *nope\n", nullptr, nullptr},
       {"a: &a [*a]\n", nullptr, nullptr},
       {"---\n", "a", "missing"},
