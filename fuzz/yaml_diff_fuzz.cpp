@@ -168,15 +168,35 @@ std::string_view withoutTrailingProperties(std::string_view c) {
   return c;
 }
 
+// `c` without the anchors and tags at its start, and the blanks after them.
+std::string_view withoutLeadingProperties(std::string_view c) {
+  while (c.starts_with("&") || c.starts_with("!")) {
+    c = unindented(c.substr(std::min(c.find_first_of(" \t"), c.size())));
+  }
+  return c;
+}
+
+// `c` ends in a block scalar header: "|" or ">" and at most two indicators.
+bool isBlockHeaderEnd(std::string_view c) {
+  size_t bar = c.find_last_of("|>");
+  return bar != std::string_view::npos && c.size() - bar <= 3 &&
+         c.find_first_not_of("+-0123456789", bar + 1) == std::string_view::npos;
+}
+
 // "a:\nd" is read as {a: d}, "?\n:b" as {":b": null}, ":\r-&" as {"": "-&"},
-// "? !\nF" and ":\n  - !\n  F" are read: a value no deeper than the
-// indicator it follows. A line that ends in ":", or is "?" or "-", with only
-// anchors and tags after it, then one no deeper that is no sequence entry and
-// holds no value indicator.
+// "? !\nF", ":\n  - !\n  F", ":\n &k\nt" and "&o\n  : |\n  e\n" are read: a
+// value no deeper than the indicator it follows. A line that ends in ":" or
+// a block scalar header, or is "?" or "-", with only anchors and tags after
+// it, then (past lines of only anchors and tags) one no deeper that is no
+// sequence entry and holds no value indicator.
 bool valueAtKeyColumn(std::string_view, const std::vector<Line>& lines) {
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     std::string_view key = withoutTrailingProperties(lines[i].content);
-    if (!(key.ends_with(":") || key == "?" || key == "-" || key.ends_with(" -"))) continue;
+    if (trimmed(lines[i].content).ends_with(":")) key = trimmed(lines[i].content);
+    if (!(key.ends_with(":") || key == "?" || key == "-" || key.ends_with(" -") ||
+          isBlockHeaderEnd(key))) {
+      continue;
+    }
     // The column of what follows the "- " entries that begin the line.
     size_t column = lines[i].indent;
     while (isEntry(key) && key.size() > 1) {
@@ -185,8 +205,12 @@ bool valueAtKeyColumn(std::string_view, const std::vector<Line>& lines) {
       key.remove_prefix(next);
     }
     size_t j = nextContentLine(lines, i);
+    while (j < lines.size() && withoutTrailingProperties(lines[j].content).empty()) {
+      if (lines[j].indent <= column) return true;
+      j = nextContentLine(lines, j);
+    }
     if (j < lines.size() && lines[j].indent <= column && !isEntry(lines[j].content) &&
-        !holdsValueIndicator(lines[j].content)) {
+        !holdsValueIndicator(withoutLeadingProperties(lines[j].content))) {
       return true;
     }
   }
@@ -357,14 +381,17 @@ bool tabInIndentation(std::string_view s, const std::vector<Line>& lines) {
   return false;
 }
 
-// "?\n:\t>\n 0\n" and "?\n: \t>\n ;\n" are refused: blanks holding a tab
-// after an indicator that begins a line.
+// "?\n:\t>\n 0\n" and "?\n: \t>\n ;\n" are refused, ":\n- -\t2:" read:
+// blanks holding a tab after an indicator that begins a line, or after one
+// of the indicators that follow it.
 bool tabAfterIndicator(std::string_view, const std::vector<Line>& lines) {
   return std::any_of(lines.begin(), lines.end(), [](const Line& l) {
-    std::string_view c = l.content;
-    if (c.size() < 2 || !contains("?:-", c.substr(0, 1))) return false;
-    std::string_view blanks = c.substr(1, c.find_first_not_of(" \t", 1) - 1);
-    return contains(blanks, "\t");
+    for (std::string_view c = l.content;
+         c.size() > 1 && contains("?:-", c.substr(0, 1)) && isBlank(c[1]);
+         c = unindented(c.substr(1))) {
+      if (contains(c.substr(1, c.find_first_not_of(" \t", 1) - 1), "\t")) return true;
+    }
+    return false;
   });
 }
 
@@ -408,6 +435,28 @@ bool aliasInLaterDocument(std::string_view s, const std::vector<Line>& lines) {
   return false;
 }
 
+// "--- :" is read, a block mapping on the line of "---": a line that begins
+// with "--- " and holds a value indicator.
+bool mappingOnDocumentStart(std::string_view, const std::vector<Line>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const Line& l) {
+    return l.indent == 0 && l.content.starts_with("--- ") &&
+           (holdsValueIndicator(l.content.substr(3)) ||
+            unindented(l.content.substr(3)).starts_with(":"));
+  });
+}
+
+// ": |2\n   \nt:\n" gives "\n" for " \n": a block scalar with an indentation
+// indicator, in a text with a line of blanks.
+bool indentationIndicatorAndBlankLine(std::string_view s, const std::vector<Line>& lines) {
+  bool indicator = false;
+  for (size_t i = s.find_first_of("|>"); i != std::string_view::npos;
+       i = s.find_first_of("|>", i + 1)) {
+    indicator = indicator || (i + 1 < s.size() && s.find_first_of("123456789", i + 1) <= i + 2);
+  }
+  return indicator && std::any_of(lines.begin(), lines.end(),
+                                  [](const Line& l) { return l.content.empty() && l.indent > 0; });
+}
+
 struct Departure {
   const char* example;
   bool (*in)(std::string_view, const std::vector<Line>&);
@@ -419,6 +468,11 @@ const Departure departures[] = {
     {":\n  - !\n  F", valueAtKeyColumn},
     {": #\nt", valueAtKeyColumn},
     {":\n- :\n  i", valueAtKeyColumn},
+    {"6\t!:\na", valueAtKeyColumn},
+    {":\n &k\nt", valueAtKeyColumn},
+    {"&o\n  : |\n  e\n", valueAtKeyColumn},
+    {"?\n&f", valueAtKeyColumn},
+    {":\n&: t", valueAtKeyColumn},
     {"!00000000000!&", tagOutOfShape},
     {"{+\nd:}", emptyFlowValue},
     {"y: &a :", mappingAfterEmptyKey},
@@ -437,10 +491,13 @@ const Departure departures[] = {
     {"  : 0\n  \tb", tabInIndentation},
     {":\n - :{\r\t\n", tabInIndentation},
     {"?\n: \t>\n ;\n", tabAfterIndicator},
+    {":\n- -\t2:", tabAfterIndicator},
     {"{?}", questionMarkBeforeFlowIndicator},
     {"{? :~}", colonBeginsPlainScalar},
     {"a: x\xe2\x80\xa8y", unicodeLineSeparator},
     {"a: 1\n---\n*x", aliasInLaterDocument},
+    {"--- :", mappingOnDocumentStart},
+    {": |2\n   \nt:\n", indentationIndicatorAndBlankLine},
 };
 
 bool libfyamlIsWrong(std::string_view s, const std::vector<Line>& lines) {
