@@ -47,6 +47,7 @@ std::vector<Line> linesOf(std::string_view s) {
   for (size_t at = 0; at <= s.size();) {
     size_t end = std::min(s.find_first_of("\r\n", at), s.size());
     std::string_view line = s.substr(at, end - at);
+    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a byte order mark
     size_t indent = std::min(line.find_first_not_of(" \t"), line.size());
     lines.push_back({indent, line.substr(indent)});
     if (end == s.size()) break;
@@ -134,7 +135,14 @@ size_t nextContentLine(const std::vector<Line>& lines, size_t i) {
   return j;
 }
 
+// `c` without a comment at its end.
+std::string_view withoutComment(std::string_view c) {
+  size_t comment = std::min(c.find(" #"), c.find("\t#"));
+  return c.starts_with("#") ? std::string_view() : c.substr(0, comment);
+}
+
 bool holdsValueIndicator(std::string_view c) {
+  c = withoutComment(c);
   return contains(c, ": ") || contains(c, ":\t") || trimmed(c).ends_with(":");
 }
 
@@ -157,9 +165,7 @@ bool emptyEntry(std::string_view, const std::vector<Line>& lines) {
 // `c` without a comment at its end, the anchors and tags before it, and
 // the blanks.
 std::string_view withoutTrailingProperties(std::string_view c) {
-  size_t comment = c.find(" #");
-  if (comment == std::string_view::npos) comment = c.find("\t#");
-  for (c = trimmed(c.substr(0, comment)); !c.empty();) {
+  for (c = trimmed(withoutComment(c)); !c.empty();) {
     size_t word = c.find_last_of(" \t");
     size_t begin = word == std::string_view::npos ? 0 : word + 1;
     if (c[begin] != '&' && c[begin] != '!') break;
@@ -473,10 +479,12 @@ const Departure departures[] = {
     {"&o\n  : |\n  e\n", valueAtKeyColumn},
     {"?\n&f", valueAtKeyColumn},
     {":\n&: t", valueAtKeyColumn},
+    {"  :\n  2 #:", valueAtKeyColumn},
     {"!00000000000!&", tagOutOfShape},
     {"{+\nd:}", emptyFlowValue},
     {"y: &a :", mappingAfterEmptyKey},
     {":  -", mappingAfterEmptyKey},
+    {"\xef\xbb\xbf: -", mappingAfterEmptyKey},
     {"?\n: ?\n:", explicitKeyInValue},
     {": e\n a\n:", valueIndicatorAfterContinuation},
     {"\t", blankLastLine},
