@@ -153,6 +153,22 @@ bool holdsValueIndicator(std::string_view c) {
 // A sequence entry: "-" alone or before a blank.
 bool isEntry(std::string_view c) { return c == "-" || c.starts_with("- ") || c.starts_with("-\t"); }
 
+// The width of the sequence entries ("- - ") that begin `c`.
+size_t entriesWidth(std::string_view c) {
+  size_t width = 0;
+  while (isEntry(c) && c.size() > 1) {
+    size_t next = std::min(c.find_first_not_of(" \t", 1), c.size());
+    width += next;
+    c.remove_prefix(next);
+  }
+  return width;
+}
+
+// A sequence entry or an explicit key.
+bool beginsCollection(std::string_view c) {
+  return isEntry(c) || c == "?" || c.starts_with("? ") || c.starts_with("?\t");
+}
+
 // "a:\n-\n", an empty entry of a sequence at its parent's column, is
 // refused: any line that is "-" alone.
 bool emptyEntry(std::string_view, const std::vector<Line>& lines) {
@@ -204,12 +220,7 @@ bool valueAtKeyColumn(std::string_view, const std::vector<Line>& lines) {
       continue;
     }
     // The column of what follows the "- " entries that begin the line.
-    size_t column = lines[i].indent;
-    while (isEntry(key) && key.size() > 1) {
-      size_t next = std::min(key.find_first_not_of(" \t", 1), key.size());
-      column += next;
-      key.remove_prefix(next);
-    }
+    size_t column = lines[i].indent + entriesWidth(key);
     size_t j = nextContentLine(lines, i);
     while (j < lines.size() && withoutTrailingProperties(lines[j].content).empty()) {
       if (lines[j].indent <= column) return true;
@@ -257,7 +268,7 @@ bool mappingAfterEmptyKey(std::string_view, const std::vector<Line>& lines) {
     while (isEntry(c) && c.size() > 1)
       c = c.substr(std::min(c.find_first_not_of(" \t", 1), c.size()));
     if ((c.starts_with(": ") || c.starts_with("? ")) &&
-        (holdsValueIndicator(c.substr(2)) || isEntry(trimmed(unindented(c.substr(2)))))) {
+        (holdsValueIndicator(c.substr(2)) || beginsCollection(trimmed(unindented(c.substr(2)))))) {
       return true;
     }
     size_t first = c.find(':');
@@ -350,9 +361,10 @@ bool blockHeaderOutOfShape(std::string_view s, const std::vector<Line>& lines) {
   return false;
 }
 
-// ": [a\nc]" is read, a line of a flow collection at its parent's column: a
-// line no deeper than the one where the outermost bracket still open was
-// opened (brackets counted roughly, quotes and comments not told apart); and
+// ": [a\nc]" and "- - {i\n  a}" are read, a line of a flow collection at its
+// parent's column: a line no deeper than the one where the outermost bracket
+// still open was opened, past the sequence entries that begin it (brackets
+// counted roughly, quotes and comments not told apart); and
 // ": [.\n \': ]", a key of several lines in a flow sequence: a value
 // indicator on a line that begins inside a flow sequence.
 bool flowLineAtParentColumn(std::string_view, const std::vector<Line>& lines) {
@@ -363,7 +375,7 @@ bool flowLineAtParentColumn(std::string_view, const std::vector<Line>& lines) {
     if (!open.empty() && open.back() == '[' && holdsValueIndicator(l.content)) return true;
     for (char c : l.content) {
       if (c == '[' || c == '{') {
-        if (open.empty()) openedAt = l.indent;
+        if (open.empty()) openedAt = l.indent + entriesWidth(l.content);
         open += c;
       }
       if ((c == ']' || c == '}') && !open.empty()) open.pop_back();
@@ -484,6 +496,7 @@ const Departure departures[] = {
     {"{+\nd:}", emptyFlowValue},
     {"y: &a :", mappingAfterEmptyKey},
     {":  -", mappingAfterEmptyKey},
+    {":  ?", mappingAfterEmptyKey},
     {"\xef\xbb\xbf: -", mappingAfterEmptyKey},
     {"?\n: ?\n:", explicitKeyInValue},
     {": e\n a\n:", valueIndicatorAfterContinuation},
@@ -495,6 +508,7 @@ const Departure departures[] = {
     {":\n  |\n d\n", blockHeaderOutOfShape},
     {"  : |\n  #\n", blockHeaderOutOfShape},
     {": [a\nc]", flowLineAtParentColumn},
+    {"- - {i\n  a}", flowLineAtParentColumn},
     {": [.\n ': ]", flowLineAtParentColumn},
     {"  : 0\n  \tb", tabInIndentation},
     {":\n - :{\r\t\n", tabInIndentation},
