@@ -271,6 +271,7 @@ bool mappingAfterEmptyKey(std::string_view, const std::vector<Line>& lines) {
         (holdsValueIndicator(c.substr(2)) || beginsCollection(trimmed(unindented(c.substr(2)))))) {
       return true;
     }
+    c = withoutLeadingProperties(c);
     size_t first = c.find(':');
     while (first != std::string_view::npos && first + 1 < c.size() && !isBlank(c[first + 1])) {
       first = c.find(':', first + 1);
@@ -346,7 +347,9 @@ bool loneCarriageReturn(std::string_view s, const std::vector<Line>&) {
 
 // "a: |\n" gives "\n" for "": a block scalar header on the last line that
 // is not blank; ":\n  |\n d\n" is refused: a header that begins a line;
-// "  : |\n  #\n" differs: a comment line in a text with a block scalar.
+// "  : |\n  #\n" differs: a comment line in a text with a block scalar;
+// "&o\n : |\n :\n" differs and ":\n  - : |\n    e: T:\n" is read: an empty
+// block scalar, whose next line is no deeper than its key.
 bool blockHeaderOutOfShape(std::string_view s, const std::vector<Line>& lines) {
   const bool block = s.find_first_of("|>") != std::string_view::npos;
   for (const Line& l : lines) {
@@ -355,8 +358,17 @@ bool blockHeaderOutOfShape(std::string_view s, const std::vector<Line>& lines) {
   }
   for (size_t i = lines.size(); i-- > 0;) {
     if (!lines[i].content.empty()) {
-      return lines[i].content.find_first_of("|>") != std::string_view::npos;
+      if (lines[i].content.find_first_of("|>") != std::string_view::npos) return true;
+      break;
     }
+  }
+  // An empty block scalar: a header, then a line no deeper than its key.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view c = trimmed(withoutComment(lines[i].content));
+    if (!isBlockHeaderEnd(c)) continue;
+    size_t j = i + 1;
+    while (j < lines.size() && lines[j].content.empty()) ++j;
+    if (j == lines.size() || lines[j].indent <= lines[i].indent + entriesWidth(c)) return true;
   }
   return false;
 }
@@ -443,14 +455,12 @@ bool unicodeLineSeparator(std::string_view s, const std::vector<Line>&) {
 // "a: 1\n---\n*x" is read: the value building of the oracle only checks that
 // the parser accepts a later document, so an alias there need not have an
 // anchor, and the reader refuses it, as YAML does. An alias in a text with a
-// second document ("---" or "..." at the start of a line after content).
+// "---" or "..." line after its first line.
 bool aliasInLaterDocument(std::string_view s, const std::vector<Line>& lines) {
-  bool content = false;
-  for (const Line& l : lines) {
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const Line& l = lines[i];
     if (l.indent == 0 && (l.content.starts_with("---") || l.content.starts_with("..."))) {
-      if (content && contains(s, "*")) return true;
-    } else if (!l.content.empty() && !l.content.starts_with("#")) {
-      content = true;
+      return contains(s, "*");
     }
   }
   return false;
@@ -508,6 +518,7 @@ const Departure departures[] = {
     {"y: &a :", mappingAfterEmptyKey},
     {":  -", mappingAfterEmptyKey},
     {":  ?", mappingAfterEmptyKey},
+    {"&: ^: ! :", mappingAfterEmptyKey},
     {"\xef\xbb\xbf: -", mappingAfterEmptyKey},
     {"?\n: ?\n:", explicitKeyInValue},
     {": e\n a\n:", valueIndicatorAfterContinuation},
@@ -518,6 +529,8 @@ const Departure departures[] = {
     {"a: |\n", blockHeaderOutOfShape},
     {":\n  |\n d\n", blockHeaderOutOfShape},
     {"  : |\n  #\n", blockHeaderOutOfShape},
+    {"&o\n : |\n :\n", blockHeaderOutOfShape},
+    {":\n  - : |\n    e: T:\n", blockHeaderOutOfShape},
     {": [a\nc]", flowLineAtParentColumn},
     {"- - {i\n  a}", flowLineAtParentColumn},
     {": [.\n ': ]", flowLineAtParentColumn},
@@ -530,6 +543,7 @@ const Departure departures[] = {
     {"{? :~}", colonBeginsPlainScalar},
     {"a: x\xe2\x80\xa8y", unicodeLineSeparator},
     {"a: 1\n---\n*x", aliasInLaterDocument},
+    {"---\n---\n*an&chor", aliasInLaterDocument},
     {"--- :", mappingOnDocumentStart},
     {":\r\xef\xbb\xbf", byteOrderMarkInside},
     {": |2\n   \nt:\n", indentationIndicatorAndBlankLine},
