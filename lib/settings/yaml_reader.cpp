@@ -1035,6 +1035,7 @@ class Reader {
     return peek() == ':' && (adjacentKey || isWhiteOrEnd(peek(1)) || isFlowIndicator(peek(1)));
   }
 
+  // Whether the node just read ended as a quoted scalar or a flow collection does.
   bool endsJsonLike() const {
     char before = at_ > 0 ? s_[at_ - 1] : '\0';
     return before == '"' || before == '\'' || before == ']' || before == '}';

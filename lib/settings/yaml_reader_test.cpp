@@ -175,6 +175,8 @@ TEST(YamlReader, ReadsTheConstructsOfTheSubset) {
       {"a: |2\n   x\n  y\nb: >1-\n  x\n y\n", "{a: \" x\\ny\\n\", b: \" x\\ny\"}"},
       {"a: >\n x\n y\n\n z\n  w\n v\n", "{a: \"x y\\nz\\n w\\nv\\n\"}"},
       {"a: |\n\n  x\n", "{a: \"\\nx\\n\"}"},
+      // An empty line, then a line no more indented than the key: the scalar is empty.
+      {"a:\n  b: |\n\n  c: 1\n", "{a: {b: \"\", c: 1}}"},
       {"a: |\n   \n  x\n",
        "refused: line 3, column 1: an empty line has more spaces than the block scalar's first "
        "line"},
