@@ -184,7 +184,7 @@ std::string_view withoutTrailingProperties(std::string_view c) {
   for (c = trimmed(withoutComment(c)); !c.empty();) {
     size_t word = c.find_last_of(" \t");
     size_t begin = word == std::string_view::npos ? 0 : word + 1;
-    if (c[begin] != '&' && c[begin] != '!') break;
+    if ((c[begin] != '&' && c[begin] != '!') || c.ends_with(":")) break;
     c = trimmed(c.substr(0, begin));
   }
   return c;
@@ -327,7 +327,7 @@ bool anchorOutOfShape(std::string_view s, const std::vector<Line>&) {
   for (size_t i = s.find_first_of("&*"); i != std::string_view::npos;
        i = s.find_first_of("&*", i + 1)) {
     for (size_t j = i + 1; j < s.size() && !contains(" \t\r\n", s.substr(j, 1)); ++j) {
-      if (static_cast<unsigned char>(s[j]) >= 0x80 || s[j] == '[' || s[j] == '{') return true;
+      if (static_cast<unsigned char>(s[j]) >= 0x80 || contains("[{:", s.substr(j, 1))) return true;
     }
   }
   return false;
@@ -430,6 +430,20 @@ bool tabAfterIndicator(std::string_view, const std::vector<Line>& lines) {
   });
 }
 
+// "? - ~\n\n? # c\n v:\t-\n" crashes libfyaml (when it frees its parser): a
+// tab after an indicator, before a "-" or "?".
+bool tabBeforeCollectionIndicator(std::string_view s, const std::vector<Line>&) {
+  for (size_t i = s.find('\t'); i != std::string_view::npos; i = s.find('\t', i + 1)) {
+    size_t before = s.find_last_not_of(" \t", i);
+    size_t after = s.find_first_not_of(" \t", i);
+    if (before != std::string_view::npos && contains("-?:", s.substr(before, 1)) &&
+        after != std::string_view::npos && contains("-?", s.substr(after, 1))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // "{?}" is read: a "?" just before a flow indicator.
 bool questionMarkBeforeFlowIndicator(std::string_view s, const std::vector<Line>&) {
   return contains(s, "?}") || contains(s, "?,") || contains(s, "?]");
@@ -472,7 +486,7 @@ bool aliasInLaterDocument(std::string_view s, const std::vector<Line>& lines) {
 // with "--- " and holds a value indicator.
 bool mappingOnDocumentStart(std::string_view, const std::vector<Line>& lines) {
   return std::any_of(lines.begin(), lines.end(), [](const Line& l) {
-    return l.indent == 0 && l.content.starts_with("--- ") &&
+    return l.indent == 0 && (l.content.starts_with("--- ") || l.content.starts_with("---\t")) &&
            (holdsValueIndicator(l.content.substr(3)) ||
             unindented(l.content.substr(3)).starts_with(":"));
   });
@@ -499,8 +513,9 @@ bool byteOrderMarkInside(std::string_view s, const std::vector<Line>&) {
 
 // Not libfyaml's fault but an open finding of the reader, passed over until
 // it is mended: "b: &x 1\na: &n\n *x\n", properties on one line and an alias
-// on the next, which YAML refuses, is read. An alias on a line after one
-// that ends in an anchor or a tag.
+// on the next, which YAML refuses, is read; and ": &h\n ! |\n  t\n", which
+// libfyaml refuses: properties split over two lines. A line that ends in an
+// anchor or a tag, then one that begins with an alias, an anchor or a tag.
 bool aliasAfterPropertiesLine(std::string_view, const std::vector<Line>& lines) {
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     std::string_view c = trimmed(withoutComment(lines[i].content));
@@ -508,8 +523,8 @@ bool aliasAfterPropertiesLine(std::string_view, const std::vector<Line>& lines) 
     std::string_view last = c.substr(word == std::string_view::npos ? 0 : word + 1);
     if (!(last.starts_with("&") || last.starts_with("!"))) continue;
     size_t j = nextContentLine(lines, i);
-    if (j < lines.size() && withoutLeadingProperties(lines[j].content).starts_with("*"))
-      return true;
+    std::string_view next = j < lines.size() ? lines[j].content : "";
+    if (next.starts_with("*") || next.starts_with("&") || next.starts_with("!")) return true;
   }
   return false;
 }
@@ -531,6 +546,7 @@ const Departure departures[] = {
     {"?\n&f", valueAtKeyColumn},
     {":\n&: t", valueAtKeyColumn},
     {":\n{: }", valueAtKeyColumn},
+    {"n &: &2\n2", valueAtKeyColumn},
     {"  :\n  2 #:", valueAtKeyColumn},
     {"!00000000000!&", tagOutOfShape},
     {"\xef\xbb\xbf!!", tagOutOfShape},
@@ -546,6 +562,7 @@ const Departure departures[] = {
     {"\t", blankLastLine},
     {"&\xc2\x85", anchorOutOfShape},
     {"&n\n: &n{}", anchorOutOfShape},
+    {": x\n---\n&: |\n x\n", anchorOutOfShape},
     {": b\n...\r|\rs\n", loneCarriageReturn},
     {"a: |\n", blockHeaderOutOfShape},
     {":\n  |\n d\n", blockHeaderOutOfShape},
@@ -561,12 +578,15 @@ const Departure departures[] = {
     {"?\n: \t>\n ;\n", tabAfterIndicator},
     {":\n- -\t2:", tabAfterIndicator},
     {"{?}", questionMarkBeforeFlowIndicator},
+    {"? - ~\n\n? # c\n v:\t-\n", tabBeforeCollectionIndicator},
     {"{? :~}", colonBeginsPlainScalar},
     {"a: x\xe2\x80\xa8y", unicodeLineSeparator},
     {"a: 1\n---\n*x", aliasInLaterDocument},
     {"---\n---\n*an&chor", aliasInLaterDocument},
     {"--- :", mappingOnDocumentStart},
+    {"---\t:", mappingOnDocumentStart},
     {"b: &x 1\na: &n\n *x\n", aliasAfterPropertiesLine},
+    {": &h\n ! |\n  t\n", aliasAfterPropertiesLine},
     {":\r\xef\xbb\xbf", byteOrderMarkInside},
     {": |2\n   \nt:\n", indentationIndicatorAndBlankLine},
 };
