@@ -400,14 +400,14 @@ bool flowLineAtParentColumn(std::string_view, const std::vector<Line>& lines) {
 
 // "? a\n\tc" and "  : 0\n  \tb" are read, " \t!m" and ":\n - :{\r\t\n" are
 // refused: a tab in the blanks that begin a line that holds more than
-// blanks, or any line in a text with a flow collection or a block scalar.
+// blanks, or in a line of blanks (which libfyaml refuses after a sequence
+// entry, ":\n - x\n\t\n", or inside a flow collection).
 // (": |\n t\n\t\na:\n", a tab-only line after a block scalar's content, is
 // refused by libfyaml and read by the reader: an open question, not a
 // settled departure.)
 bool tabInIndentation(std::string_view s, const std::vector<Line>& lines) {
-  const bool flow = s.find_first_of("[{|>") != std::string_view::npos;
   for (size_t i = 0, at = 0; i < lines.size(); ++i) {
-    if ((flow || !lines[i].content.empty()) && contains(s.substr(at, lines[i].indent), "\t")) {
+    if (contains(s.substr(at, lines[i].indent), "\t")) {
       return true;
     }
     at += lines[i].indent + lines[i].content.size();
@@ -575,6 +575,7 @@ const Departure departures[] = {
     {"  : 0\n  \tb", tabInIndentation},
     {":\n - :{\r\t\n", tabInIndentation},
     {": |\n t\n\t\na:\n", tabInIndentation},
+    {":\n - x\n\t\n", tabInIndentation},
     {"?\n: \t>\n ;\n", tabAfterIndicator},
     {":\n- -\t2:", tabAfterIndicator},
     {"{?}", questionMarkBeforeFlowIndicator},
