@@ -39,6 +39,7 @@ bool contains(std::string_view s, std::string_view part) {
 struct Line {
   size_t indent;
   std::string_view content;
+  std::string_view lead;  // the spaces and tabs before the content
 };
 
 // The lines of `s`, split at LF, CRLF and a lone CR.
@@ -49,7 +50,7 @@ std::vector<Line> linesOf(std::string_view s) {
     std::string_view line = s.substr(at, end - at);
     if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a byte order mark
     size_t indent = std::min(line.find_first_not_of(" \t"), line.size());
-    lines.push_back({indent, line.substr(indent)});
+    lines.push_back({indent, line.substr(indent), line.substr(0, indent)});
     if (end == s.size()) break;
     at = end + (s.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
@@ -228,7 +229,7 @@ bool valueAtKeyColumn(std::string_view, const std::vector<Line>& lines) {
     }
     std::string_view next = j < lines.size() ? withoutLeadingProperties(lines[j].content) : "";
     if (j < lines.size() && lines[j].indent <= column && !isEntry(lines[j].content) &&
-        (!holdsValueIndicator(next) || next.starts_with("[") || next.starts_with("{"))) {
+        (!holdsValueIndicator(next) || contains("[{\"'", next.substr(0, 1)))) {
       return true;
     }
   }
@@ -405,15 +406,9 @@ bool flowLineAtParentColumn(std::string_view, const std::vector<Line>& lines) {
 // (": |\n t\n\t\na:\n", a tab-only line after a block scalar's content, is
 // refused by libfyaml and read by the reader: an open question, not a
 // settled departure.)
-bool tabInIndentation(std::string_view s, const std::vector<Line>& lines) {
-  for (size_t i = 0, at = 0; i < lines.size(); ++i) {
-    if (contains(s.substr(at, lines[i].indent), "\t")) {
-      return true;
-    }
-    at += lines[i].indent + lines[i].content.size();
-    at += s.compare(at, 2, "\r\n") == 0 ? 2 : 1;
-  }
-  return false;
+bool tabInIndentation(std::string_view, const std::vector<Line>& lines) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [](const Line& l) { return contains(l.lead, "\t"); });
 }
 
 // "?\n:\t>\n 0\n" and "?\n: \t>\n ;\n" are refused, ":\n- -\t2:" read:
@@ -546,6 +541,7 @@ const Departure departures[] = {
     {"?\n&f", valueAtKeyColumn},
     {":\n&: t", valueAtKeyColumn},
     {":\n{: }", valueAtKeyColumn},
+    {":\n\": \"", valueAtKeyColumn},
     {"n &: &2\n2", valueAtKeyColumn},
     {"  :\n  2 #:", valueAtKeyColumn},
     {"!00000000000!&", tagOutOfShape},
@@ -576,6 +572,7 @@ const Departure departures[] = {
     {":\n - :{\r\t\n", tabInIndentation},
     {": |\n t\n\t\na:\n", tabInIndentation},
     {":\n - x\n\t\n", tabInIndentation},
+    {"\xef\xbb\xbf\t", tabInIndentation},
     {"?\n: \t>\n ;\n", tabAfterIndicator},
     {":\n- -\t2:", tabAfterIndicator},
     {"{?}", questionMarkBeforeFlowIndicator},
