@@ -352,11 +352,19 @@ bool loneCarriageReturn(std::string_view s, const std::vector<Line>&) {
 // is not blank; ":\n  |\n d\n" is refused: a header that begins a line;
 // "  : |\n  #\n" differs: a comment line in a text with a block scalar;
 // "&o\n : |\n :\n" differs and ":\n  - : |\n    e: T:\n" is read: an empty
-// block scalar, whose next line is no deeper than its key.
+// block scalar, whose next line is no deeper than its key; ":\n ! |\n  t\n"
+// is refused: a header after a tag at the start of a line; ": >+1#\n e\n" is
+// read: a comment right after a header.
 bool blockHeaderOutOfShape(std::string_view s, const std::vector<Line>& lines) {
   const bool block = s.find_first_of("|>") != std::string_view::npos;
+  // A comment right after a header, with no blank before it.
+  for (size_t i = s.find('#'); i != std::string_view::npos; i = s.find('#', i + 1)) {
+    size_t header = i == 0 ? std::string_view::npos : s.find_last_not_of("+-0123456789", i - 1);
+    if (header != std::string_view::npos && (s[header] == '|' || s[header] == '>')) return true;
+  }
   for (const Line& l : lines) {
-    if (l.content.starts_with("|") || l.content.starts_with(">")) return true;
+    std::string_view c = withoutLeadingProperties(l.content);
+    if (c.starts_with("|") || c.starts_with(">")) return true;
     if (block && l.content.starts_with("#")) return true;
   }
   for (size_t i = lines.size(); i-- > 0;) {
@@ -563,6 +571,8 @@ const Departure departures[] = {
     {"a: |\n", blockHeaderOutOfShape},
     {":\n  |\n d\n", blockHeaderOutOfShape},
     {"  : |\n  #\n", blockHeaderOutOfShape},
+    {":\n ! |\n  t\n", blockHeaderOutOfShape},
+    {": >+1#\n e\n", blockHeaderOutOfShape},
     {"&o\n : |\n :\n", blockHeaderOutOfShape},
     {":\n  - : |\n    e: T:\n", blockHeaderOutOfShape},
     {": [a\nc]", flowLineAtParentColumn},
