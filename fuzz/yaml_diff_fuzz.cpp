@@ -532,6 +532,19 @@ bool aliasAfterPropertiesLine(std::string_view, const std::vector<Line>& lines) 
   return false;
 }
 
+// "?\n- d" is refused: a sequence as an explicit key, at the column of the
+// "?", which YAML allows: a "?" alone, then a sequence entry no deeper.
+bool explicitKeySequenceAtColumn(std::string_view, const std::vector<Line>& lines) {
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (trimmed(withoutComment(lines[i].content)) != "?") continue;
+    size_t j = nextContentLine(lines, i);
+    if (j < lines.size() && isEntry(lines[j].content) && lines[j].indent <= lines[i].indent) {
+      return true;
+    }
+  }
+  return false;
+}
+
 struct Departure {
   const char* example;
   bool (*in)(std::string_view, const std::vector<Line>&);
@@ -592,6 +605,7 @@ const Departure departures[] = {
     {"a: 1\n---\n*x", aliasInLaterDocument},
     {"---\n---\n*an&chor", aliasInLaterDocument},
     {"--- :", mappingOnDocumentStart},
+    {"---\n---\n? d\n?\n- d", explicitKeySequenceAtColumn},
     {"---\t:", mappingOnDocumentStart},
     {"b: &x 1\na: &n\n *x\n", aliasAfterPropertiesLine},
     {": &h\n ! |\n  t\n", aliasAfterPropertiesLine},
