@@ -14,8 +14,10 @@ against the same run with no settings file. The outcome column is what
 
 The alias files are the largest that the budget lets through, found by
 bisection on the count of aliases; their peak memory is the worst a YAML
-file can cost. The bound: every file is read or refused within 0.5 s and
-64 MiB.
+file can cost. The bounds: every file is read or refused within 64 MiB,
+and within 0.25 s for a YAML file or 0.5 s for another; and each YAML shape
+(YAML_SHAPES) takes at most 20 times as long at 1 MiB as at 64 KiB, so the
+time per byte stays flat. The exit status is 1 when a bound does not hold.
 
 --explore runs each shape once with a time-out instead, to look for new ones.
 """
@@ -28,7 +30,10 @@ import tempfile
 import time
 
 CAP = 1 << 20
+SMALL = 64 << 10
 TIME_BOUND_MS = 500
+YAML_TIME_BOUND_MS = 250
+YAML_GROWTH = 20
 MEMORY_BOUND_KIB = 64 * 1024
 
 
@@ -52,38 +57,6 @@ def deep_then_through(n):
 
 
 SHAPES = [
-    # YAML, in libfyaml
-    ("yaml", "tag ending in a bad % escape", "a: !" + "!" * (CAP - 5) + "%"),
-    ("yaml", "tag of many % escapes", fill("a: !", "x%41", " b\n")),
-    ("yaml", "longest allowed tags with % escapes", fill("a:\n", "- !" + "%41" * 42 + " b\n")),
-    ("yaml", "tag with a bad % escape across [ ] (fuzz)",
-     fill("", "!", "hhhhhhhh[hhhhhhhh%h[[hhhhhh-hhhhhhSE")),
-    ("yaml", "tags across ] and : to a bad % escape (fuzz)", fill("", "!" + "h" * 19 + "]h:hh", "%hhhh`SE")),
-    ("yaml", "unclosed verbatim tag", "a: !<" + "h" * (CAP - 5)),
-    ("yaml", "longest allowed bad escapes after ]", fill("a:\n", "- !" + ("h" * 19 + "]") * 6 + "%hh\n")),
-    ("yaml", "numbers in a flow sequence in a flow sequence", fill("a: [[", "1,", "1]]\n")),
-    ("yaml", "numbers in a flow sequence on a line of its own", fill("a:\n  [", "1,", "1]\n")),
-    ("yaml", "the most tokens allowed in a flow sequence that may be a key",
-     "a:\n  [" + "1," * 74990 + "1]\n"),
-    ("yaml", "flow mapping of nested mappings at the top",
-     "{" + "".join("a%d: {b: {c: {}}}," % i for i in range(45000)) + "}"),
-    ("yaml", "line breaks in a plain scalar", fill("a: x", "\n", " y")),
-    ("yaml", "block literal and empty lines", fill("a: |\n  x\n", "\n")),
-    ("yaml", "100 line breaks per scalar", fill("a:\n", "- x" + "\n" * 100 + "  y\n")),
-    ("yaml", "blank lines between keys", fill("a: 1", "\n", "b: 2\n")),
-    ("yaml", "long directive line", "%" + "x" * (CAP - 1)),
-    ("yaml", "4096 blanks after tags", fill("a:\n", "- !t" + " " * 4096 + "x\n")),
-    ("yaml", "64 blanks after tags", fill("a:\n", "- !t" + " " * 64 + "x\n")),
-    ("yaml", "64 blanks after anchors", fill("a:\n", "- &t" + " " * 64 + "x\n")),
-    ("yaml", "long anchor name", "a: &" + "a" * (CAP - 10) + " x\n"),
-    ("yaml", "undefined long alias", "a: *" + "a" * (CAP - 5) + "\n"),
-    ("yaml", "long plain key", "a" * (CAP - 5) + ": 1\n"),
-    ("yaml", "many documents", fill("a: 1\n", "---\n")),
-    ("yaml", "many short keys", fill("", "k: 1\n")),
-    ("yaml", "flow list of numbers", fill("a: [", "1,", "1]\n")),
-    ("yaml", "double-quoted escapes", fill('a: "', "\\x41", '"\n')),
-    ("yaml", "deep flow nesting", "{a: " * (CAP // 4)),
-    ("yaml", "long alias used as a key", "a: &k " + "x" * 200000 + "\n" + "*k : 1\n" * 120000),
     # INI, in our reader
     ("ini", "long section header, many keys", fill("[" + "a" * 100000 + "]\n", "k=\n")),
     ("ini", "199-part section, short keys", fill("[" + "a." * 198 + "a]\n", "k=\n")),
@@ -110,8 +83,6 @@ SHAPES = [
     ("json", "long number", '{"a":' + "1" * (CAP - 6) + "}"),
     ("json", "array of numbers", fill('{"a":[', "1,", '1]}')),
     ("hcl", "list of numbers", fill("a = [", "1,", "1]\n")),
-    ("yaml", "block sequence of numbers", fill("a:\n", "- 1\n")),
-    ("yaml", "flow sequence of numbers as a value", fill("a: [", "1,", "1]\n")),
     # TOML
     ("toml", "array of numbers", fill("a = [", "1,", "1]\n")),
     ("toml", "array of empty inline tables", fill("a = [", "{},", "{}]\n")),
@@ -139,6 +110,85 @@ SHAPES = [
      "".join("a%d" % i + " b" * 199 + " {}\n" for i in range(2576))),
     ("hcl", "the same, the most the table count allows",
      "".join("a%d" % i + " b" * 199 + " {}\n" for i in range(1000))),
+]
+
+
+def padded(text, cap):
+    """`text` and a comment line that brings it to `cap` bytes."""
+    room = cap - len(text.encode()) - 2
+    return text + "#" + "x" * room + "\n" if room >= 0 else text
+
+
+def scaled(n, cap):
+    """A count `n` meant for 1 MiB, scaled to `cap` bytes."""
+    return n * cap // CAP
+
+
+def numbered(head, unit, tail, cap):
+    """head + unit % 0, unit % 1, ... as many as fit + tail, at most `cap` bytes."""
+    parts, size, i = [head], len(head) + len(tail), 0
+    while size + len(unit % i) <= cap:
+        parts.append(unit % i)
+        size += len(unit % i)
+        i += 1
+    return "".join(parts) + tail
+
+
+BOM = "\ufeff"  # three bytes in UTF-8
+
+# The YAML shapes, each made at a given size: at 1 MiB each is read or
+# refused within YAML_TIME_BOUND_MS and the memory bound, and takes at most
+# YAML_GROWTH times as long as at 64 KiB. Counts meant for 1 MiB are scaled.
+YAML_SHAPES = [
+    # Tags and their % escapes
+    ("tag ending in a bad % escape", lambda cap: "a: !" + "!" * (cap - 5) + "%"),
+    ("tag of many % escapes", lambda cap: fill("a: !", "x%41", " b\n", cap)),
+    ("tags of 42 % escapes", lambda cap: fill("a:\n", "- !" + "%41" * 42 + " b\n", cap=cap)),
+    ("tag with a bad % escape across [ ] (fuzz)",
+     lambda cap: fill("", "!", "hhhhhhhh[hhhhhhhh%h[[hhhhhh-hhhhhhSE", cap)),
+    ("tags across ] and : to a bad % escape (fuzz)",
+     lambda cap: fill("", "!" + "h" * 19 + "]h:hh", "%hhhh`SE", cap)),
+    ("unclosed verbatim tag", lambda cap: "a: !<" + "h" * (cap - 5)),
+    ("bad escapes after ]", lambda cap: fill("a:\n", "- !" + ("h" * 19 + "]") * 6 + "%hh\n", cap=cap)),
+    ("byte order mark before a tag of ! ending in %", lambda cap: BOM + "!" * (cap - 4) + "%"),
+    # Flow collections
+    ("numbers in a flow sequence in a flow sequence", lambda cap: fill("a: [[", "1,", "1]]\n", cap)),
+    ("numbers in a flow sequence on a line of its own", lambda cap: fill("a:\n  [", "1,", "1]\n", cap)),
+    ("flow mapping of nested mappings at the top",
+     lambda cap: numbered("{", "a%d: {b: {c: {}}},", "}", cap)),
+    ("flow sequence of numbers", lambda cap: fill("a: [", "1,", "1]\n", cap)),
+    ("byte order mark before [ repeated", lambda cap: BOM + "[" * (cap - 3)),
+    ("byte order mark before a flow mapping",
+     lambda cap: BOM + numbered("{", "k%d: 1, ", "k: 1}\n", cap - 3)),
+    ("quote in a plain scalar in a flow sequence, then numbers",
+     lambda cap: fill("[a ', ", "1, ", "1]\n", cap)),
+    ("deep flow nesting", lambda cap: "{a: " * (cap // 4)),
+    # Line breaks and blanks
+    ("line breaks in a plain scalar", lambda cap: fill("a: x", "\n", " y", cap)),
+    ("block literal and empty lines", lambda cap: fill("a: |\n  x\n", "\n", cap=cap)),
+    ("block literal, 100,000 empty lines, a key",
+     lambda cap: padded("a: |\n  x\n" + "\n" * scaled(100000, cap) + "b: 1\n", cap)),
+    ("100 line breaks per scalar", lambda cap: fill("a:\n", "- x" + "\n" * 100 + "  y\n", cap=cap)),
+    ("blank lines between keys", lambda cap: fill("a: 1", "\n", "b: 2\n", cap)),
+    ("4096 blanks after tags", lambda cap: fill("a:\n", "- !t" + " " * 4096 + "x\n", cap=cap)),
+    ("64 blanks after tags", lambda cap: fill("a:\n", "- !t" + " " * 64 + "x\n", cap=cap)),
+    ("64 blanks after anchors", lambda cap: fill("a:\n", "- &t" + " " * 64 + "x\n", cap=cap)),
+    ("one run of blanks after a tag", lambda cap: "a: !t" + " " * (cap - 8) + "x\n"),
+    ("one run of blanks after an anchor", lambda cap: "a: &t" + " " * (cap - 8) + "x\n"),
+    # Directives and documents
+    ("line beginning with %", lambda cap: "%" + "x" * (cap - 1)),
+    ("one directive line", lambda cap: "%TAG !e! tag:" + "x" * (cap - 24) + ":\n---\na: 1\n"),
+    ("many documents", lambda cap: fill("a: 1\n", "---\n", cap=cap)),
+    ("200,000 documents", lambda cap: padded("a: 1\n" + "---\n" * scaled(200000, cap), cap)),
+    # Names, keys and scalars
+    ("long anchor name", lambda cap: "a: &" + "a" * (cap - 10) + " x\n"),
+    ("undefined long alias", lambda cap: "a: *" + "a" * (cap - 5) + "\n"),
+    ("long plain key", lambda cap: "a" * (cap - 5) + ": 1\n"),
+    ("many short keys", lambda cap: fill("", "k: 1\n", cap=cap)),
+    ("double-quoted escapes", lambda cap: fill('a: "', "\\x41", '"\n', cap)),
+    ("long alias used as a key",
+     lambda cap: "a: &k " + "x" * scaled(200000, cap) + "\n" + "*k : 1\n" * scaled(120000, cap)),
+    ("block sequence of numbers", lambda cap: fill("a:\n", "- 1\n", cap=cap)),
 ]
 
 
@@ -200,14 +250,16 @@ def main():
     args = ap.parse_args()
     root = tempfile.mkdtemp(prefix="pellorin-worst-")
     try:
-        run(args, root)
+        return run(args, root)
     finally:
         subprocess.run(["rm", "-rf", root])
 
 
 def run(args, root):
-    shapes = [(ext, name, text) for ext, name, text in SHAPES]
-    for ext, name, text in shapes:
+    # (format, name, text at 1 MiB, text at 64 KiB or None)
+    shapes = [(ext, name, text, None) for ext, name, text in SHAPES]
+    shapes += [("yaml", name, make(CAP), make(SMALL)) for name, make in YAML_SHAPES]
+    for ext, name, text, _ in shapes:
         assert len(text.encode()) <= CAP, name
     # The largest alias files the budget allows.
     scalar = '"' + "x" * 100000 + '"'
@@ -220,13 +272,18 @@ def run(args, root):
     ]
     for name, make in alias_shapes:
         n = largest_accepted(args.binary, root, make, 0, 100000)
-        shapes.append(("yaml", f"aliases of {name}: the most allowed ({n})", make(n)))
-        shapes.append(("yaml", f"aliases of {name}: one more", make(n + 1)))
+        shapes.append(("yaml", f"aliases of {name}: the most allowed ({n})", make(n), None))
+        shapes.append(("yaml", f"aliases of {name}: one more", make(n + 1), None))
 
-    homes = []
-    for i, (ext, name, text) in enumerate(shapes):
+    # Each run is timed under its key: s0, s1... and s0-64k... for the texts
+    # at 64 KiB.
+    homes, runs = [], []
+    for i, (ext, name, text, small) in enumerate(shapes):
         home, path = make_home(root, f"s{i}", ext, text)
         homes.append((ext, name, home, path))
+        runs.append((f"s{i}", home))
+        if small is not None:
+            runs.append((f"s{i}-64k", make_home(root, f"s{i}-64k", ext, small)[0]))
     empty = os.path.join(root, "empty")
     os.makedirs(empty)
     subprocess.run([args.binary, "load"], env=clean_env(empty), capture_output=True, check=True)
@@ -238,16 +295,18 @@ def run(args, root):
         return
 
     print(f"\n== settings files at 1 MiB: the worst shapes, {args.rounds} rounds "
-          f"(bound: {TIME_BOUND_MS} ms, {MEMORY_BOUND_KIB // 1024} MiB)")
+          f"(bound: {YAML_TIME_BOUND_MS} ms for YAML, {TIME_BOUND_MS} ms for the others, "
+          f"{MEMORY_BOUND_KIB // 1024} MiB; a YAML shape at most {YAML_GROWTH} times as slow "
+          f"at 1 MiB as at 64 KiB)")
     # alternate takes 32 commands at most: the shapes go in batches, each
     # with the reference.
     times = {}
-    for first in range(0, len(homes), 24):
+    for first in range(0, len(runs), 24):
         tsv = os.path.join(root, "times%d.tsv" % first)
         command = ["-r", str(args.rounds), "-w", "2", "-o", tsv, "--", "no settings file",
                    "/usr/bin/env", "HOME=" + empty, args.binary, "load"]
-        for i in range(first, min(first + 24, len(homes))):
-            command += ["--", f"s{i}", "/usr/bin/env", "HOME=" + homes[i][2], args.binary, "load"]
+        for key, home in runs[first:first + 24]:
+            command += ["--", key, "/usr/bin/env", "HOME=" + home, args.binary, "load"]
         subprocess.run([os.path.join(args.tools, "alternate")] + command, check=True,
                        stdout=subprocess.DEVNULL)
         with open(tsv) as f:
@@ -259,20 +318,43 @@ def run(args, root):
                     pass  # a header line
     base = statistics.median(times["no settings file"])
     print(f"no settings file: {base:.1f} ms (median)\n")
-    print("| format | shape | outcome | median ms | largest ms | peak KiB | median within the bound |")
-    print("|---|---|---|---:|---:|---:|---|")
+    print("| format | shape | outcome | median ms | largest ms | peak KiB | median ms at 64 KiB "
+          "| 1 MiB / 64 KiB | within the bounds |")
+    print("|---|---|---|---:|---:|---:|---:|---:|---|")
     worst_time = worst_memory = 0
+    slowest = {"yaml": 0, "other": 0}
+    steepest = 0
     for i, (ext, name, home, path) in enumerate(homes):
         what, _ = outcome(args.binary, home, path)
         ms = times[f"s{i}"]
+        median = statistics.median(ms)
         peak = subprocess.run([os.path.join(args.tools, "maxrss"), "3", "/usr/bin/env",
                                "HOME=" + home, args.binary, "load"],
                               capture_output=True, text=True, check=True).stdout.split()[2]
-        within = statistics.median(ms) <= TIME_BOUND_MS and int(peak) <= MEMORY_BOUND_KIB
+        kind = "yaml" if ext == "yaml" else "other"
+        bound = YAML_TIME_BOUND_MS if kind == "yaml" else TIME_BOUND_MS
+        within = median <= bound and int(peak) <= MEMORY_BOUND_KIB
+        small = growth = ""
+        if f"s{i}-64k" in times:
+            small_median = statistics.median(times[f"s{i}-64k"])
+            steepest = max(steepest, median / small_median)
+            within = within and median <= YAML_GROWTH * small_median
+            small, growth = f"{small_median:.1f}", f"{median / small_median:.1f}"
         worst_time, worst_memory = max(worst_time, max(ms)), max(worst_memory, int(peak))
-        print(f"| {ext} | {name} | {what} | {statistics.median(ms):.1f} | {max(ms):.1f} | "
-              f"{peak} | {'yes' if within else 'NO'} |")
+        slowest[kind] = max(slowest[kind], median)
+        print(f"| {ext} | {name} | {what} | {median:.1f} | {max(ms):.1f} | "
+              f"{peak} | {small} | {growth} | {'yes' if within else 'NO'} |")
     print(f"\nslowest run: {worst_time:.1f} ms; largest peak: {worst_memory} KiB")
+    # The figures scripts/bench checks, one a line.
+    figures = [
+        ("slowest YAML shape, median ms", slowest["yaml"], YAML_TIME_BOUND_MS),
+        ("slowest other shape, median ms", slowest["other"], TIME_BOUND_MS),
+        ("largest peak KiB", worst_memory, MEMORY_BOUND_KIB),
+        ("steepest YAML shape, 1 MiB / 64 KiB", steepest, YAML_GROWTH),
+    ]
+    for what, figure, limit in figures:
+        print(f"{what}: {figure:.1f} (bound {limit})")
+    return 0 if all(figure <= limit for _, figure, limit in figures) else 1
 
 
 if __name__ == "__main__":
