@@ -411,9 +411,6 @@ bool flowLineAtParentColumn(std::string_view, const std::vector<Line>& lines) {
 // refused: a tab in the blanks that begin a line that holds more than
 // blanks, or in a line of blanks (which libfyaml refuses after a sequence
 // entry, ":\n - x\n\t\n", or inside a flow collection).
-// (": |\n t\n\t\na:\n", a tab-only line after a block scalar's content, is
-// refused by libfyaml and read by the reader: an open question, not a
-// settled departure.)
 bool tabInIndentation(std::string_view, const std::vector<Line>& lines) {
   return std::any_of(lines.begin(), lines.end(),
                      [](const Line& l) { return contains(l.lead, "\t"); });
@@ -514,12 +511,9 @@ bool byteOrderMarkInside(std::string_view s, const std::vector<Line>&) {
   return s.find("\xEF\xBB\xBF", 1) != std::string_view::npos;
 }
 
-// Not libfyaml's fault but an open finding of the reader, passed over until
-// it is mended: "b: &x 1\na: &n\n *x\n", properties on one line and an alias
-// on the next, which YAML refuses, is read; and ": &h\n ! |\n  t\n", which
-// libfyaml refuses: properties split over two lines. A line that ends in an
-// anchor or a tag, then one that begins with an alias, an anchor or a tag.
-bool aliasAfterPropertiesLine(std::string_view, const std::vector<Line>& lines) {
+// ": &h\n ! |\n  t\n", properties split over two lines, is refused: a line
+// that ends in an anchor or a tag, then one that begins with another.
+bool propertiesSplitOverLines(std::string_view, const std::vector<Line>& lines) {
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     std::string_view c = trimmed(withoutComment(lines[i].content));
     size_t word = c.find_last_of(" \t");
@@ -527,7 +521,7 @@ bool aliasAfterPropertiesLine(std::string_view, const std::vector<Line>& lines) 
     if (!(last.starts_with("&") || last.starts_with("!"))) continue;
     size_t j = nextContentLine(lines, i);
     std::string_view next = j < lines.size() ? lines[j].content : "";
-    if (next.starts_with("*") || next.starts_with("&") || next.starts_with("!")) return true;
+    if (next.starts_with("&") || next.starts_with("!")) return true;
   }
   return false;
 }
@@ -543,6 +537,23 @@ bool explicitKeySequenceAtColumn(std::string_view, const std::vector<Line>& line
     }
   }
   return false;
+}
+
+// ": !<> a" is read: a verbatim tag with nothing between its brackets.
+bool emptyVerbatimTag(std::string_view s, const std::vector<Line>&) { return contains(s, "!<>"); }
+
+// "{:[],\"\":#]\n}" is read: in a text with a flow collection, a "#" right
+// after a ":", which begins no comment and no plain scalar.
+bool commentSignAfterColon(std::string_view s, const std::vector<Line>&) {
+  return s.find_first_of("[{") != std::string_view::npos && contains(s, ":#");
+}
+
+// "{1\n :[]}" is refused: in a text with a flow mapping, a key's ":" at the
+// start of a line, right before a flow collection.
+bool colonBeforeFlowCollectionOnItsOwnLine(std::string_view s, const std::vector<Line>& lines) {
+  return contains(s, "{") && std::any_of(lines.begin(), lines.end(), [](const Line& l) {
+           return l.content.starts_with(":[") || l.content.starts_with(":{");
+         });
 }
 
 struct Departure {
@@ -593,7 +604,6 @@ const Departure departures[] = {
     {": [.\n ': ]", flowLineAtParentColumn},
     {"  : 0\n  \tb", tabInIndentation},
     {":\n - :{\r\t\n", tabInIndentation},
-    {": |\n t\n\t\na:\n", tabInIndentation},
     {":\n - x\n\t\n", tabInIndentation},
     {"\xef\xbb\xbf\t", tabInIndentation},
     {"?\n: \t>\n ;\n", tabAfterIndicator},
@@ -607,9 +617,11 @@ const Departure departures[] = {
     {"--- :", mappingOnDocumentStart},
     {"---\n---\n? d\n?\n- d", explicitKeySequenceAtColumn},
     {"---\t:", mappingOnDocumentStart},
-    {"b: &x 1\na: &n\n *x\n", aliasAfterPropertiesLine},
-    {": &h\n ! |\n  t\n", aliasAfterPropertiesLine},
+    {": &h\n ! |\n  t\n", propertiesSplitOverLines},
     {":\r\xef\xbb\xbf", byteOrderMarkInside},
+    {": !<> a", emptyVerbatimTag},
+    {"{:[],\"\":#]\n}", commentSignAfterColon},
+    {"{1\n :[]}", colonBeforeFlowCollectionOnItsOwnLine},
     {": |2\n   \nt:\n", indentationIndicatorAndBlankLine},
 };
 
