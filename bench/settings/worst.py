@@ -163,6 +163,10 @@ YAML_SHAPES = [
     ("quote in a plain scalar in a flow sequence, then numbers",
      lambda cap: fill("[a ', ", "1, ", "1]\n", cap)),
     ("deep flow nesting", lambda cap: "{a: " * (cap // 4)),
+    ("{ after a plain scalar, repeated (fuzz)", lambda cap: "{a" * (cap // 2)),
+    ("{ after an anchor, repeated (fuzz)", lambda cap: "{&a" * (cap // 3)),
+    ("{&\" and a byte order mark before %, repeated (fuzz)",
+     lambda cap: ("{&\"" + BOM + "%") * (cap // 7)),
     # Line breaks and blanks
     ("line breaks in a plain scalar", lambda cap: fill("a: x", "\n", " y", cap)),
     ("block literal and empty lines", lambda cap: fill("a: |\n  x\n", "\n", cap=cap)),
