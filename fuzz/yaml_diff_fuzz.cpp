@@ -556,6 +556,35 @@ bool colonBeforeFlowCollectionOnItsOwnLine(std::string_view s, const std::vector
          });
 }
 
+// "-:-:: \n- ?\n  x\n" is read and ": &a\n- ? a\n: &a\n" refused: an
+// explicit key in the mapping that begins a sequence entry, which libfyaml
+// measures from the "-" and not from the "?", so that it takes a line no
+// deeper than the "?" for the key's content, or refuses the next entry of
+// the mapping around. Any "?" after a "-" and blanks.
+bool explicitKeyInSequenceEntry(std::string_view, const std::vector<Line>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const Line& l) {
+    for (std::string_view c = l.content; isEntry(c); c = unindented(c.substr(1))) {
+      if (unindented(c.substr(1)).starts_with("?")) return true;
+    }
+    return false;
+  });
+}
+
+// "a: 1\n--- >1\nx\n- y\n" is read, its content at the indentation of the
+// document's top level (0), where libfyaml takes it one deeper: a block
+// scalar header with an indentation indicator on a line at column 0 that
+// holds no ":" and begins no entry before the header.
+bool topLevelIndentationIndicator(std::string_view, const std::vector<Line>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const Line& l) {
+    size_t h = l.content.find_first_of("|>");
+    if (l.indent != 0 || h == std::string_view::npos) return false;
+    std::string_view head = l.content.substr(0, h);
+    std::string_view after = l.content.substr(h + 1, 2);
+    return !contains(head, ":") && !isEntry(head) && !head.starts_with("?") &&
+           after.find_first_of("123456789") != std::string_view::npos;
+  });
+}
+
 struct Departure {
   const char* example;
   bool (*in)(std::string_view, const std::vector<Line>&);
@@ -622,6 +651,9 @@ const Departure departures[] = {
     {": !<> a", emptyVerbatimTag},
     {"{:[],\"\":#]\n}", commentSignAfterColon},
     {"{1\n :[]}", colonBeforeFlowCollectionOnItsOwnLine},
+    {"-:-:: \n- ?\n  x\n", explicitKeyInSequenceEntry},
+    {": &a\n- ? a\n: &a\n", explicitKeyInSequenceEntry},
+    {"a: 1\n--- >1\nx\n- y\n", topLevelIndentationIndicator},
     {": |2\n   \nt:\n", indentationIndicatorAndBlankLine},
 };
 
