@@ -113,7 +113,9 @@ bool hasCarriageReturnBeforeQuote(std::string_view s) {
 // - characters YAML does not allow, which the oracle accepts;
 // - a directive with no "---" after it, which the oracle accepts: any line
 //   beginning with "%" (after a byte order mark);
-// - a tab after the "?" of an explicit key, which the oracle refuses.
+// - a tab after the "?" of an explicit key, which the oracle refuses;
+// - an implicit key longer than 1024 characters, which the oracle reads:
+//   any line longer than that.
 bool leftToTheTests(std::string_view s, const std::vector<Line>& lines) {
   bool emptyLine = false;
   for (size_t i = 1; i + 1 < lines.size(); ++i) emptyLine = emptyLine || lines[i].content.empty();
@@ -125,7 +127,9 @@ bool leftToTheTests(std::string_view s, const std::vector<Line>& lines) {
   }
   return (contains(s, ">") && emptyLine) || hasBackslashBeforeBreak(s) ||
          hasCarriageReturnBeforeQuote(s) || (blockIndicator && !s.empty() && !isBreak(s.back())) ||
-         contains(s, "<<") || hasDisallowedCharacter(s) || directive || contains(s, "?\t");
+         contains(s, "<<") || hasDisallowedCharacter(s) || directive || contains(s, "?\t") ||
+         std::any_of(lines.begin(), lines.end(),
+                     [](const Line& l) { return l.indent + l.content.size() > 1024; });
 }
 
 // The index of the next line after `i` that is neither empty nor a comment,
@@ -430,14 +434,14 @@ bool tabAfterIndicator(std::string_view, const std::vector<Line>& lines) {
   });
 }
 
-// "? - ~\n\n? # c\n v:\t-\n" crashes libfyaml (when it frees its parser): a
-// tab after an indicator, before a "-" or "?".
+// "? - ~\n\n? # c\n v:\t-\n" and "? -~\n\n? # c\n v:\t:[\t-\n" crash libfyaml
+// (when it frees its parser): a tab after an indicator, before another.
 bool tabBeforeCollectionIndicator(std::string_view s, const std::vector<Line>&) {
   for (size_t i = s.find('\t'); i != std::string_view::npos; i = s.find('\t', i + 1)) {
     size_t before = s.find_last_not_of(" \t", i);
     size_t after = s.find_first_not_of(" \t", i);
-    if (before != std::string_view::npos && contains("-?:", s.substr(before, 1)) &&
-        after != std::string_view::npos && contains("-?", s.substr(after, 1))) {
+    if (before != std::string_view::npos && contains("-?:[{,", s.substr(before, 1)) &&
+        after != std::string_view::npos && contains("-?:[{", s.substr(after, 1))) {
       return true;
     }
   }
@@ -639,6 +643,7 @@ const Departure departures[] = {
     {":\n- -\t2:", tabAfterIndicator},
     {"{?}", questionMarkBeforeFlowIndicator},
     {"? - ~\n\n? # c\n v:\t-\n", tabBeforeCollectionIndicator},
+    {"? -~\n\n? # c\n v:\t:[\t-\n", tabBeforeCollectionIndicator},
     {"{? :~}", colonBeginsPlainScalar},
     {"a: x\xe2\x80\xa8y", unicodeLineSeparator},
     {"a: 1\n---\n*x", aliasInLaterDocument},
