@@ -3,9 +3,11 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -69,6 +71,53 @@ std::optional<double> decimalFloat(std::string_view text) {
   }
   if (res.ptr != text.data() + text.size()) return std::nullopt;
   return d;
+}
+
+namespace {
+
+bool oneOf(std::string_view s, std::initializer_list<std::string_view> words) {
+  return std::find(words.begin(), words.end(), s) != words.end();
+}
+
+std::optional<Value> coreInteger(std::string_view v) {
+  bool negative = false;
+  if (v.substr(0, 2) == "0o") return integerValue(false, v.substr(2), 8);
+  if (v.substr(0, 2) == "0x") return integerValue(false, v.substr(2), 16);
+  if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+    negative = v[0] == '-';
+    v.remove_prefix(1);
+  }
+  if (v.empty() || v.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return integerValue(negative, v, 10);
+}
+
+std::optional<Value> coreFloat(std::string_view s) {
+  std::string_view v = s;
+  bool negative = false;
+  if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+    negative = v[0] == '-';
+    v.remove_prefix(1);
+  }
+  double sign = negative ? -1.0 : 1.0;
+  if (oneOf(v, {".inf", ".Inf", ".INF"})) {
+    return Value(sign * std::numeric_limits<double>::infinity());
+  }
+  if (oneOf(s, {".nan", ".NaN", ".NAN"})) return Value(std::numeric_limits<double>::quiet_NaN());
+  if (v.empty() || v[0] == '-') return std::nullopt;
+  std::optional<double> d = decimalFloat(v);
+  if (!d) return std::nullopt;
+  return Value(sign * *d);
+}
+
+}  // namespace
+
+Value plainScalar(std::string_view s) {
+  if (oneOf(s, {"", "~", "null", "Null", "NULL"})) return Null{};
+  if (oneOf(s, {"true", "True", "TRUE"})) return true;
+  if (oneOf(s, {"false", "False", "FALSE"})) return false;
+  if (auto i = coreInteger(s)) return *i;
+  if (auto f = coreFloat(s)) return *f;
+  return std::string(s);
 }
 
 }  // namespace settings

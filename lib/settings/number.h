@@ -17,4 +17,9 @@ std::optional<Value> integerValue(bool negative, std::string_view digits, int ba
 // fraction and exponent (".5" and "1." included). Nothing when malformed.
 std::optional<double> decimalFloat(std::string_view text);
 
+// A YAML plain scalar typed by the YAML 1.2 core schema: null, a boolean,
+// an integer (decimal, 0o octal, 0x hexadecimal), a float (.inf and .nan
+// included), or else the text itself.
+Value plainScalar(std::string_view text);
+
 }  // namespace settings

@@ -76,49 +76,6 @@ constexpr long aliasBudget = long{16} << 20;
 // The longest implicit key, in characters.
 constexpr size_t maxKeyLength = 1024;
 
-bool oneOf(std::string_view s, std::initializer_list<std::string_view> words) {
-  return std::find(words.begin(), words.end(), s) != words.end();
-}
-
-std::optional<Value> coreInteger(std::string_view v) {
-  bool negative = false;
-  if (v.substr(0, 2) == "0o") return integerValue(false, v.substr(2), 8);
-  if (v.substr(0, 2) == "0x") return integerValue(false, v.substr(2), 16);
-  if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
-    negative = v[0] == '-';
-    v.remove_prefix(1);
-  }
-  if (v.empty() || v.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  return integerValue(negative, v, 10);
-}
-
-std::optional<Value> coreFloat(std::string_view s) {
-  std::string_view v = s;
-  bool negative = false;
-  if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
-    negative = v[0] == '-';
-    v.remove_prefix(1);
-  }
-  double sign = negative ? -1.0 : 1.0;
-  if (oneOf(v, {".inf", ".Inf", ".INF"})) {
-    return Value(sign * std::numeric_limits<double>::infinity());
-  }
-  if (oneOf(s, {".nan", ".NaN", ".NAN"})) return Value(std::numeric_limits<double>::quiet_NaN());
-  if (v.empty() || v[0] == '-') return std::nullopt;
-  std::optional<double> d = decimalFloat(v);
-  if (!d) return std::nullopt;
-  return Value(sign * *d);
-}
-
-Value plainScalar(std::string_view s) {
-  if (oneOf(s, {"", "~", "null", "Null", "NULL"})) return Null{};
-  if (oneOf(s, {"true", "True", "TRUE"})) return true;
-  if (oneOf(s, {"false", "False", "FALSE"})) return false;
-  if (auto i = coreInteger(s)) return *i;
-  if (auto f = coreFloat(s)) return *f;
-  return std::string(s);
-}
-
 struct Failure {
   std::string text;  // complete, or to follow "line L, column C: "
   size_t line = 0;   // 0: the text stands without a position
@@ -617,10 +574,16 @@ class Reader {
   bool isKeyEnd(const Mark& start) {
     skipBlanks();
     if (line_ != start.line || !atIndicator(':')) return false;
+    checkKeyLength(start);
+    return true;
+  }
+
+  // An implicit key, from `start` to the cursor, holds at most maxKeyLength
+  // characters.
+  void checkKeyLength(const Mark& start) const {
     if (text::codePointCount(s_.substr(start.at, at_ - start.at)) > maxKeyLength) {
       failAt(start, "an implicit key longer than " + std::to_string(maxKeyLength) + " characters");
     }
-    return true;
   }
 
   // Properties on a line of their own before a scalar or a flow collection.
@@ -1069,22 +1032,14 @@ class Reader {
         bool json = endsJsonLike() && at_ > start.at;
         skipBlanks();
         if (line_ == start.line && atPairColon(json)) {
-          if (text::codePointCount(s_.substr(start.at, at_ - start.at)) > maxKeyLength) {
-            failAt(start,
-                   "an implicit key longer than " + std::to_string(maxKeyLength) + " characters");
-          }
+          checkKeyLength(start);
           item = flowPair(indent, std::move(item), start, false);
         } else if (at_ == start.at && peek() == ',') {
           fail("an empty entry in a flow sequence");
         }
       }
       add(c, std::move(item));
-      flowSpace(indent);
-      if (peek() == ',') {
-        ++at_;
-      } else if (peek() != ']') {
-        fail("expected ',' or ']' in a flow sequence");
-      }
+      afterFlowEntry(indent, ']', "expected ',' or ']' in a flow sequence");
     }
     ++at_;
     return close(std::move(c), p);
@@ -1126,15 +1081,21 @@ class Reader {
         value = flowNode(indent);
       }
       put(c, key, std::move(value), colon);
-      flowSpace(indent);
-      if (peek() == ',') {
-        ++at_;
-      } else if (peek() != '}') {
-        fail("expected ',' or '}' in a flow mapping");
-      }
+      afterFlowEntry(indent, '}', "expected ',' or '}' in a flow mapping");
     }
     ++at_;
     return close(std::move(c), p);
+  }
+
+  // After an entry of a flow collection: the "," before the next one, or
+  // the `end` of the collection (left for the caller).
+  void afterFlowEntry(int indent, char end, const char* expected) {
+    flowSpace(indent);
+    if (peek() == ',') {
+      ++at_;
+    } else if (peek() != end) {
+      fail(expected);
+    }
   }
 
   std::string_view s_;
